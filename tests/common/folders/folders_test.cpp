@@ -1,0 +1,107 @@
+#include "folders/dirfile.h"
+#include "support/qtprint.h"
+#include "support/tempfolder.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using vexa::TDirFile;
+using vexa::TPathString;
+
+namespace {
+TPathString scheme(const QString &base, std::array<QString, 4> front = {}, std::array<QString, 4> back = {})
+{
+    TPathString p;
+    p.base = base;
+    p.front = front;
+    p.back = back;
+    return p;
+}
+} // namespace
+
+TEST(PathString, DerivesThePatientFolder)
+{
+    struct Case {
+        std::uint32_t number;
+        QString base;
+        std::array<QString, 4> front, back;
+        QString relative, folder;
+    };
+    const Case cases[] = {
+        {1234567, "/charts/", {}, {}, "/01/23/45/67", "/charts/01/23/45/67"},
+        {1234567, "/charts", {}, {}, "/01/23/45/67", "/charts/01/23/45/67"},
+        {1234567, "/charts/", {"P", "", "", ""}, {"", "", "", "z"}, "/P01/23/45/67z", "/charts/P01/23/45/67z"},
+        {1, "/", {}, {}, "/00/00/00/01", "/00/00/00/01"},
+        {1, "", {}, {}, "/00/00/00/01", "/00/00/00/01"},
+        {99999999, "/c", {}, {}, "/99/99/99/99", "/c/99/99/99/99"},
+        // Level texts with separators add levels; leading or trailing ones
+        // collapse instead of giving empty folder names.
+        {12345678, "/c", {"a/b", "", "/", ""}, {"", "/", "", "x/"}, "/a/b12/34///56/78x/", "/c/a/b12/34/56/78x/"},
+        // A network path keeps its leading double separator.
+        {1, "//server/share/", {}, {}, "/00/00/00/01", "//server/share/00/00/00/01"},
+        {1, "///odd", {}, {}, "/00/00/00/01", "/odd/00/00/00/01"},
+    };
+    for (const Case &c : cases) {
+        TPathString p = scheme(c.base, c.front, c.back);
+        p.SetNumber(c.number);
+        EXPECT_EQ(p.RelativePath(), c.relative) << c.number << " " << c.base.toStdString();
+        EXPECT_EQ(p.FolderPath(), c.folder) << c.number << " " << c.base.toStdString();
+    }
+}
+
+TEST(PathString, SetNumberKeepsTheLastEightDigits)
+{
+    TPathString p;
+    EXPECT_EQ(p.SetNumber(100000001u), 1u);
+    EXPECT_EQ(p.number(), 1u);
+    EXPECT_EQ(p.SetNumber(4294967295u), 42u);
+    EXPECT_EQ(p.number(), 94967295u);
+    // Construction defaults: levels A to D under the home folder.
+    TPathString fresh;
+    fresh.SetNumber(1234567);
+    EXPECT_EQ(fresh.RelativePath(), "/A01/B23/C45/D67");
+}
+
+TEST(DirFile, CreatesTestsAndRemovesFilesInThePatientFolder)
+{
+    vexa::test::TempFolder tmp;
+    TDirFile dir;
+    dir.base = tmp.path();
+    dir.front = {};
+    dir.SetNumber(1234567);
+    const QString folder = tmp.path() + "/01/23/45/67";
+
+    EXPECT_FALSE(dir.FileExistsIn("a.pdf"));
+    EXPECT_TRUE(dir.RemoveExisting("a.pdf")); // absent counts as removed
+    EXPECT_TRUE(dir.EnsureFolder());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(dir.EnsureFolder()); // existing folder
+
+    tmp.write("01/23/45/67/a.pdf", "x");
+    EXPECT_TRUE(dir.FileExistsIn("a.pdf"));
+    EXPECT_FALSE(dir.FileExistsIn(""));          // the folder itself is not a file
+    EXPECT_EQ(dir.FilePathIn("a.pdf"), folder + "/a.pdf");
+    EXPECT_TRUE(dir.RemoveExisting("a.pdf"));
+    EXPECT_FALSE(QFile::exists(folder + "/a.pdf"));
+}
+
+TEST(DirFile, ReportsFailuresInsteadOfThrowing)
+{
+    vexa::test::TempFolder tmp;
+    tmp.write("blocker", "a file where a folder should be");
+    TDirFile dir;
+    dir.base = tmp.file("blocker");
+    dir.front = {};
+    dir.SetNumber(1);
+    EXPECT_FALSE(dir.EnsureFolder());
+
+    // A folder in the way of a chart file cannot be removed as a file.
+    TDirFile ok;
+    ok.base = tmp.path();
+    ok.front = {};
+    ok.SetNumber(2);
+    ASSERT_TRUE(ok.EnsureFolder());
+    tmp.make("00/00/00/02/a.pdf");
+    EXPECT_FALSE(ok.RemoveExisting("a.pdf"));
+    EXPECT_FALSE(ok.FileExistsIn("a.pdf"));
+}
