@@ -1,3 +1,6 @@
+# The repository root, also when this file is included from elsewhere.
+get_filename_component(VEXA_SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+
 # vexa_add_library(name SOURCES ... [LIBS ...])
 # One library per source folder; its public headers sit beside the sources
 # and are included as "folder/header.h" relative to src/common, src/station
@@ -5,7 +8,7 @@
 function(vexa_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src/common ${PROJECT_SOURCE_DIR}/src/station ${PROJECT_SOURCE_DIR}/src)
+  target_include_directories(${name} PUBLIC ${VEXA_SOURCE_DIR}/src/common ${VEXA_SOURCE_DIR}/src/station ${VEXA_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
@@ -15,11 +18,11 @@ endfunction()
 function(vexa_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_include_directories(${name} PRIVATE ${VEXA_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE
-    VEXA_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests"
-    VEXA_TOOL_PATH="$<TARGET_FILE_DIR:vexatool>/vexatool")
+    VEXA_TEST_SOURCE_DIR="${VEXA_SOURCE_DIR}/tests"
+    VEXA_TOOL_PATH="$<TARGET_FILE:vexatool>")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"

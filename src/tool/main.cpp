@@ -1,1 +1,65 @@
-int main() { return 0; }
+// vexatool: the station's command-line companion for administration and
+// scripting. Every command runs the same core code as the programs.
+#include "pdfcommand.h"
+#include "toolcommands.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QStringList>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct Command {
+    const char *name;
+    int (*run)(const QStringList &args);
+    bool needsGui; // image work needs the Qt GUI module's image plugins
+};
+
+const Command kCommands[] = {
+    {"init-db", vexa::tool::runInitDbCommand, false},
+    {"folder", vexa::tool::runFolderCommand, false},
+    {"settings", vexa::tool::runSettingsCommand, false},
+    {"pdf", [](const QStringList &args) { return vexa::tool::runPdfCommand(args); }, true},
+};
+
+int usage()
+{
+    std::fputs("usage: vexatool COMMAND [ARGS]\n"
+               "commands:\n"
+               "  init-db [DIR]\n"
+               "  folder [--base DIR] [--front1 T] [--back1 T] ... [--front4 T] [--back4 T] NUMBER\n"
+               "  settings [--file PATH] [--set NAME=VALUE]...\n"
+               "  pdf --output OUT.pdf [--width W] [--height H] [--quality Q] [--stretch]\n"
+               "      (--page FILE [--bookmark TEXT] [--note LINE]...)...\n",
+               stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2)
+        return usage();
+    for (const Command &command : kCommands) {
+        if (std::strcmp(argv[1], command.name) != 0)
+            continue;
+        // Image plugins need a GUI application; it runs on the offscreen
+        // platform so no display is needed.
+        if (command.needsGui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        std::unique_ptr<QCoreApplication> app;
+        if (command.needsGui)
+            app = std::make_unique<QGuiApplication>(argc, argv);
+        else
+            app = std::make_unique<QCoreApplication>(argc, argv);
+        // As in the station: page images up to our own bound of 2^26 pixels.
+        QImageReader::setAllocationLimit(256);
+        const QStringList args = QCoreApplication::arguments().mid(2);
+        return command.run(args);
+    }
+    return usage();
+}

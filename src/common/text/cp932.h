@@ -11,7 +11,8 @@ namespace vexa::text {
 // Characters the code page cannot hold become "?".
 QByteArray toCp932(const QString &text);
 
-// Invalid byte sequences become U+FFFD.
+// Invalid byte sequences become a substitute character; a lead byte left
+// alone at the very end is dropped.
 QString fromCp932(const QByteArray &bytes);
 
 // True when every character of the text has a code page form.

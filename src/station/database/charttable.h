@@ -1,0 +1,88 @@
+#pragma once
+// The chart table: one row per filed chart file, kept in the SQLite file
+// "VexaFileDB.db" of the station folder. The file holds one table of the
+// same name (Pidno, SubNo, CreateDateTime, FilePath, Key1..Key8, keyed by
+// SQLite's own rowid) and the index REGPATH on FilePath.
+//
+// The station only opens and appends; the table and its index are made by
+// the administration command (ChartTable::create).
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+namespace vexa {
+
+// One row as the caller supplies it; CreateDateTime comes from the store's clock.
+struct ChartRow {
+    int pidno = 0;
+    int subNo = 0;
+    QString filePath;
+    std::array<QString, 8> keys;
+};
+
+class ChartTable {
+public:
+    static constexpr const char *kFileName = "VexaFileDB.db";
+    static constexpr const char *kTableName = "VexaFileDB.db";
+    static constexpr const char *kIndexName = "REGPATH";
+    static constexpr int kFilePathBytes = 255; // CP932 bytes
+    static constexpr int kKeyBytes = 50;       // CP932 bytes
+
+    // Full path of the table file inside a folder.
+    static QString filePathIn(const QString &folder);
+
+    // Makes the file, the table and the REGPATH index in the folder. Refuses
+    // when the table already exists there. On failure *error (if given)
+    // gets the reason.
+    static bool create(const QString &folder, QString *error);
+
+    ChartTable();
+    ~ChartTable();
+    ChartTable(const ChartTable &) = delete;
+    ChartTable &operator=(const ChartTable &) = delete;
+
+    // Opens the existing table in the folder; never creates anything. Fails
+    // (and leaves the store closed) when the file is missing, is not a
+    // database, lacks the table, one of its columns or the index, or is
+    // locked by another process for longer than a short wait.
+    bool open(const QString &folder);
+    bool isOpen() const;
+    void close();
+
+    // Appends one row. Any failure drops the row and closes the store for
+    // good: the caller reports it and later appends fail until restart.
+    bool append(const ChartRow &row);
+
+    // Exact look-up of a FilePath through REGPATH; the rowid of a matching
+    // row. Nothing when there is none or the store is closed. Rowids are
+    // stable while the program runs; a VACUUM may renumber them.
+    std::optional<qint64> findByPath(const QString &path);
+
+    // The moment stored in CreateDateTime; local time by default.
+    void setClock(std::function<QDateTime()> clock);
+
+    // The connection, for windows that run their own statements on the same
+    // file (its connection name is connectionName()). It is closed whenever
+    // the store is closed, and removed when this object is destroyed, so
+    // users must not keep copies beyond the object's life.
+    QSqlDatabase database() const;
+    QString connectionName() const { return connectionName_; }
+
+    // Why the last open or append failed (for logs; the operator sees the
+    // system's fixed messages).
+    QString lastError() const { return lastError_; }
+
+private:
+    bool fail(const QString &reason);
+
+    QString connectionName_;
+    std::function<QDateTime()> clock_;
+    QString lastError_;
+};
+
+} // namespace vexa

@@ -1,0 +1,94 @@
+#include "database/listfile.h"
+
+#include "files/replacefile.h"
+
+#include "text/cp932.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace vexa {
+
+namespace {
+// Keeps an entry on one line of the file.
+QString oneLine(const QString &entry)
+{
+    if (!entry.contains(QLatin1Char('\r')) && !entry.contains(QLatin1Char('\n')))
+        return entry;
+    QString line = entry;
+    line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return line;
+}
+} // namespace
+
+QStringList parseListBytes(const QByteArray &bytes)
+{
+    // Split the bytes before decoding: CR and LF are never part of a
+    // double-byte character, and decoding line by line keeps a broken
+    // character from swallowing the line end after it.
+    QStringList lines;
+    const qsizetype n = bytes.size();
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const char c = bytes.at(i);
+        if (c != '\r' && c != '\n') {
+            ++i;
+            continue;
+        }
+        lines << text::fromCp932(bytes.mid(start, i - start));
+        i += (c == '\r' && i + 1 < n && bytes.at(i + 1) == '\n') ? 2 : 1;
+        start = i;
+    }
+    if (start < n)
+        lines << text::fromCp932(bytes.mid(start));
+    return lines;
+}
+
+QStringList readListFile(const QString &path, bool *ok)
+{
+    auto failed = [ok] {
+        if (ok)
+            *ok = false;
+        return QStringList();
+    };
+    // Only regular files: a FIFO would block the open, a device never ends.
+    if (!QFileInfo(path).isFile())
+        return failed();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failed();
+    if (file.size() > kListFileMaxBytes)
+        return failed();
+    // Read in pieces up to one byte past the limit rather than trusting the
+    // size: a file may grow while it is read.
+    QByteArray bytes;
+    char chunk[64 * 1024];
+    for (;;) {
+        const qint64 got = file.read(chunk, sizeof chunk);
+        if (got < 0)
+            return failed();
+        if (got == 0)
+            break;
+        bytes.append(chunk, got);
+        if (bytes.size() > kListFileMaxBytes)
+            return failed();
+    }
+    if (ok)
+        *ok = true;
+    return parseListBytes(bytes);
+}
+
+bool writeListFile(const QString &path, const QStringList &lines)
+{
+    QByteArray bytes;
+    for (const QString &line : lines) {
+        bytes += text::toCp932(oneLine(line));
+        bytes += "\r\n";
+    }
+    return replaceFileWhole(path, bytes);
+}
+
+} // namespace vexa

@@ -1,0 +1,183 @@
+#include "filing/pdf/pagebitmap.h"
+
+#include "filing/pdf/jpegcodec.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vexa::pdf {
+
+namespace {
+
+bool withinPixelBound(QSize size)
+{
+    return size.width() > 0 && size.height() > 0
+           && qint64(size.width()) * size.height() <= kMaxPagePixels;
+}
+
+// Grey sources are written as one-component JPEGs. Only the format is
+// looked at (and the colour table of indexed images, which is cheap), not
+// every pixel of a colour image.
+bool isGreySource(const QImage &image)
+{
+    switch (image.format()) {
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Grayscale16:
+        return true;
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+    case QImage::Format_Indexed8:
+        return image.allGray(); // looks at the colour table only
+
+    default:
+        return false;
+    }
+}
+
+// The placed image in the pixel format the JPEG compressor takes.
+std::optional<PageBitmap> finish(QImage placed, bool grey)
+{
+    if (placed.isNull())
+        return std::nullopt;
+    if (grey) {
+        placed = placed.convertToFormat(QImage::Format_Grayscale8);
+    } else {
+        if (placed.hasAlphaChannel()) {
+            // Transparent parts show the paper, not whatever colour hides
+            // under them.
+            QImage flat(placed.size(), QImage::Format_RGB32);
+            if (flat.isNull())
+                return std::nullopt;
+            flat.fill(Qt::white);
+            QPainter painter(&flat);
+            painter.drawImage(0, 0, placed);
+            painter.end();
+            placed = flat;
+        }
+        placed = placed.convertToFormat(QImage::Format_RGB888);
+    }
+    if (placed.isNull())
+        return std::nullopt;
+    return PageBitmap{placed};
+}
+
+// decoded is the source, possibly already reduced by the decoder; placed is
+// computed from the full source size.
+std::optional<PageBitmap> place(const QImage &decoded, QSize placed, bool stretch, bool grey)
+{
+    if (decoded.isNull() || !withinPixelBound(placed))
+        return std::nullopt;
+    QImage result;
+    if (decoded.size() == placed)
+        result = decoded;
+    else if (stretch)
+        result = decoded.scaled(placed, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    else
+        result = decoded.copy(0, 0, placed.width(), placed.height());
+    return finish(result, grey);
+}
+
+enum class JpegOutcome { Placed, Unreadable, NeedsQt };
+
+JpegOutcome loadJpeg(QFile &file, QSize content, bool stretch, std::optional<PageBitmap> *out)
+{
+    if (file.size() > kMaxJpegFileBytes)
+        return JpegOutcome::Unreadable;
+    const QByteArray jpeg = file.readAll();
+    const std::optional<JpegHeader> header = readJpegHeader(jpeg);
+    if (!header)
+        return JpegOutcome::Unreadable;
+    if (header->cmyk)
+        return JpegOutcome::NeedsQt; // Qt converts CMYK to RGB itself
+    const QSize placed = placedSize(header->size, content, stretch);
+    const QSize decodeSize = stretch ? jpegDecodeSize(header->size, placed) : header->size;
+    if (!withinPixelBound(decodeSize))
+        return JpegOutcome::Unreadable;
+    const QImage decoded = decodeJpeg(jpeg, *header, decodeSize);
+    if (decoded.isNull())
+        return JpegOutcome::Unreadable;
+    *out = place(decoded, placed, stretch, header->grey);
+    return *out ? JpegOutcome::Placed : JpegOutcome::Unreadable;
+}
+
+std::optional<PageBitmap> loadWithQt(const QString &path, QSize content, bool stretch)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    // The size is checked before any pixel is decoded; a reader that cannot
+    // tell it is not trusted with the file.
+    const QSize size = reader.size();
+    if (!withinPixelBound(size))
+        return std::nullopt;
+    const QImage source = reader.read();
+    if (source.isNull())
+        return std::nullopt;
+    return place(source, placedSize(source.size(), content, stretch), stretch, isGreySource(source));
+}
+
+} // namespace
+
+QSize placedSize(QSize source, QSize content, bool stretch)
+{
+    const int w0 = source.width(), h0 = source.height();
+    const int aw = content.width(), ah = content.height();
+    if (w0 <= 0 || h0 <= 0 || aw <= 0 || ah <= 0)
+        return {};
+    if (!stretch)
+        return QSize(std::min(aw, w0), std::min(ah, h0));
+    // The factor is a 32-bit float on purpose: with it a 2480 x 3508 scan
+    // on the 634 x 934 area comes out 633 x 896, as the stored charts have it.
+    // Comparing cross products decides the wider ratio exactly.
+    const float s = qint64(w0) * ah > qint64(h0) * aw ? float(aw) / float(w0) : float(ah) / float(h0);
+    // W0 * s is exact in a double for every W0 below 2^29 (s has 24
+    // significant bits), so the truncation sees the true product.
+    const int w = int(std::trunc(double(w0) * double(s)));
+    const int h = int(std::trunc(double(h0) * double(s)));
+    // A very thin source must still leave one row or column.
+    return QSize(std::clamp(w, 1, aw), std::clamp(h, 1, ah));
+}
+
+std::optional<PageBitmap> placeImage(const QImage &source, QSize content, bool stretch)
+{
+    if (source.isNull() || !withinPixelBound(source.size()))
+        return std::nullopt;
+    return place(source, placedSize(source.size(), content, stretch), stretch, isGreySource(source));
+}
+
+std::optional<PageBitmap> loadPageBitmap(const QString &path, QSize content, bool stretch,
+                                         const DicomPageLoader &dicomLoader)
+{
+    if (QFileInfo(path).suffix().compare(QLatin1String("dcm"), Qt::CaseInsensitive) == 0) {
+        if (!dicomLoader)
+            return std::nullopt;
+        const std::optional<QImage> image = dicomLoader(path);
+        if (!image)
+            return std::nullopt;
+        return placeImage(*image, content, stretch);
+    }
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray start = file.peek(3);
+    if (start.size() == 3 && uchar(start[0]) == 0xFF && uchar(start[1]) == 0xD8 && uchar(start[2]) == 0xFF) {
+        std::optional<PageBitmap> placed;
+        switch (loadJpeg(file, content, stretch, &placed)) {
+        case JpegOutcome::Placed:
+            return placed;
+        case JpegOutcome::Unreadable:
+            return std::nullopt;
+        case JpegOutcome::NeedsQt:
+            break;
+        }
+    }
+    file.close();
+    return loadWithQt(path, content, stretch);
+}
+
+} // namespace vexa::pdf

@@ -1,0 +1,45 @@
+#pragma once
+// Turning a page file into the bitmap placed on a PDF page: reading it,
+// fitting or cutting it to the content area, and the bounds that keep a
+// hostile file from taking all memory.
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace vexa::pdf {
+
+// Reads a DICOM page file into a grey image; no value when it cannot be read.
+using DicomPageLoader = std::function<std::optional<QImage>(const QString &path)>;
+
+// No bitmap larger than this many pixels is decoded or placed: 2^26, 256 MB
+// at four bytes a pixel; an A4 scan at 800 dpi still fits. (Qt's readers
+// also apply their own allocation limit to the pages they decode.)
+inline constexpr qint64 kMaxPagePixels = qint64(1) << 26;
+// A JPEG page file is read whole before decoding; larger files are refused.
+inline constexpr qint64 kMaxJpegFileBytes = qint64(256) << 20;
+
+// The size of the page bitmap for a source of size source in a content area
+// of size content. With stretch the source is scaled by one factor, held as a
+// 32-bit float, so that it fits the area; without, its top-left part is cut
+// to the area. Never empty for a non-empty source.
+QSize placedSize(QSize source, QSize content, bool stretch);
+
+struct PageBitmap {
+    QImage image; // Format_Grayscale8 or Format_RGB888, of the placed size
+};
+
+// Reads a page file and places it: ".dcm" files (any case) through the
+// injected loader, JPEG streams through TurboJPEG (decoded at a reduced
+// scale when the placed size allows), any other image through Qt's readers
+// (first image only). No value when the file cannot be read or is too large.
+std::optional<PageBitmap> loadPageBitmap(const QString &path, QSize content, bool stretch,
+                                         const DicomPageLoader &dicomLoader);
+
+// Places an image already in memory (the same rules as above).
+std::optional<PageBitmap> placeImage(const QImage &source, QSize content, bool stretch);
+
+} // namespace vexa::pdf

@@ -1,0 +1,73 @@
+#pragma once
+// The chart PDF writer: one page per page image, each image embedded as a
+// baseline JPEG, a closed note on pages with note lines, and top-level
+// outline entries for bookmarked pages. Pages are written to the file as
+// they are added; only object offsets, page numbers and outline titles are
+// kept until the document ends.
+
+#include "filing/pdf/pagebitmap.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace vexa::pdf {
+
+using Clock = std::function<QDateTime()>;
+
+struct PdfResult {
+    bool ok = false;
+    QString error; // why the file could not be written, when !ok
+};
+
+class TPdfCreate {
+public:
+    // Without a DICOM loader ".dcm" pages cannot be read; without a clock the
+    // creation date is the current local time.
+    explicit TPdfCreate(DicomPageLoader dicomLoader = {}, Clock clock = {});
+    ~TPdfCreate(); // an unfinished document is discarded
+    TPdfCreate(const TPdfCreate &) = delete;
+    TPdfCreate &operator=(const TPdfCreate &) = delete;
+
+    // Set before BeginDocument; used for the whole document.
+    int pageWidth = 700;
+    int pageHeight = 1000;
+    // Used by each AddPage.
+    bool stretch = false;
+    int jpegQuality = 80; // clamped to 50..100 by AddPage, and kept so
+
+    // Starts a document written to path (created or truncated now). A
+    // document begun before and not ended is discarded, its file removed.
+    // False when the file cannot be created or the page leaves no content
+    // area; EndDocument then reports why.
+    bool BeginDocument(const QString &path);
+
+    // Reads pageFile and adds one page for it, with a note when noteLines is
+    // not empty. False, and nothing added, when the image cannot be read (the
+    // current page destination stays as it was) or writing failed.
+    bool AddPage(const QString &pageFile, const QStringList &noteLines);
+
+    // True once a page was added to the open document.
+    bool hasPageDestination() const;
+
+    // Appends a top-level outline entry titled title that points at the
+    // current page destination. False, and nothing added, when no page has
+    // been added to the open document.
+    bool AddOutlineEntry(const QString &title);
+
+    // Completes the file. On failure the incomplete file is removed.
+    PdfResult EndDocument();
+
+private:
+    struct Document;
+    void discard();
+
+    DicomPageLoader dicomLoader_;
+    Clock clock_;
+    std::unique_ptr<Document> doc_;
+};
+
+} // namespace vexa::pdf

@@ -1,0 +1,51 @@
+#include "shell/stationwindows.h"
+
+#include "cover/coverwindows.h"
+#include "database/databasewindows.h"
+#include "database/dberrormes.h"
+#include "filelist/filelistwindow.h"
+#include "filing/filingwindows.h"
+#include "filing/logwindows.h"
+#include "intake/imageshow.h"
+#include "intake/intakewindows.h"
+#include "shell/infoform.h"
+#include "shell/mainform.h"
+#include "viewer/viewerwindows.h"
+
+namespace vexa {
+
+void createStationWindows(TMainForm &m, StationWindows &w)
+{
+    w.PdfOutSet = new TPdfOutSet(&m);
+    w.ReadSet = new TReadSet(&m);
+    w.ImageShow = new TImageShow(&m);
+    w.Log = new TLog(&m);
+    w.info = new Tinfo(&m);
+    w.NotMakeFolder = new TNotMakeFolder(&m);
+    w.NotOverwrite = new TNotOverwrite(&m);
+    w.NotDelete = new TNotDelete(&m);
+    w.FaceForm = new TFaceForm(&m);
+    w.PrintFormatForm = new TPrintFormatForm(&m);
+    w.TxtAtrForm = new TTxtAtrForm(&m);
+    w.QRimgAtrForm = new TQRimgAtrForm(&m);
+    w.PrintSetForm = new TPrintSetForm(&m);
+    w.PrintPanelSetForm = new TPrintPanelSetForm(&m);
+    w.PrintExecForm = new TPrintExecForm(&m);
+    w.ErrorLogForm = new TErrorLogForm(&m);
+    w.FileSetForm = new TFileSetForm(&m);
+    w.TestDataForm = new TTestDataForm(&m);
+    w.ViewerSetForm = new TViewerSetForm(&m);
+    w.PdfViewerForm = new TPdfViewerForm(&m);
+    w.View = new TView(&m);
+    w.DeleteWarningForm = new TDeleteWarningForm(&m);
+    w.LogWarningForm = new TLogWarningForm(&m);
+    w.VexaExistForm = new TVexaExistForm(&m);
+    w.DBErrorMes = new TDBErrorMes(&m);
+    w.DBMainteForm = new TDBMainteForm(&m);
+    w.DBRegChkForm = new TDBRegChkForm(&m);
+    w.SrchResultForm = new TSrchResultForm(&m);
+    w.DBSearchForm = new TDBSearchForm(&m);
+    m.attachWindows(&w);
+}
+
+} // namespace vexa

@@ -1,0 +1,27 @@
+#pragma once
+// vexatool pdf: writes a chart PDF from page files with the station's own
+// writer, the same way a save does.
+
+#include "filing/pdf/pagebitmap.h"
+
+#include <QStringList>
+
+namespace vexa::tool {
+
+// args are the words after "pdf":
+//   --output OUT.pdf [--width W] [--height H] [--quality Q] [--stretch]
+//   (--page FILE [--bookmark TEXT] [--note LINE]...)...
+// Returns 0 when the file was written, 1 when writing failed (the reason on
+// stderr), 2 on bad usage (a usage line on stderr).
+int runPdfCommand(const QStringList &args);
+
+// The same with the reader for ".dcm" pages given; the one-argument form
+// uses dicomPageLoaderForTool().
+int runPdfCommand(const QStringList &args, const vexa::pdf::DicomPageLoader &dicomLoader);
+
+// Hook for the DICOM reader: returns the loader the pdf command reads ".dcm"
+// pages with. Until the DICOM reader is linked into vexatool it returns no
+// loader, and ".dcm" pages are left out like unreadable images.
+vexa::pdf::DicomPageLoader dicomPageLoaderForTool();
+
+} // namespace vexa::tool

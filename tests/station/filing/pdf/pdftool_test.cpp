@@ -1,0 +1,390 @@
+// Chart PDFs checked by independent tools (qpdf for structure, pdftoppm for
+// where the image lands) and the vexatool pdf command.
+
+#include "filing/pdf/pdfcreate.h"
+#include "tool/pdfcommand.h"
+
+#include "fixtures.h"
+#include "pdfinspect.h"
+#include "support/qtprint.h"
+#include "support/tempfolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace vexa::pdf;
+using namespace vexa::test;
+
+namespace {
+
+#define REQUIRE_TOOL(name)                                                                                             \
+    if (!haveTool(QStringLiteral(name)))                                                                               \
+    GTEST_SKIP() << name " is not on PATH"
+
+QJsonArray numbers(std::initializer_list<int> values)
+{
+    QJsonArray out;
+    for (const int v : values)
+        out.append(v);
+    return out;
+}
+
+QJsonArray xyz(const QString &pageRef, int top)
+{
+    return QJsonArray{pageRef, QStringLiteral("/XYZ"), 0, top, 1};
+}
+
+bool qpdfAccepts(const QString &path, std::string *report)
+{
+    const ToolRun run = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+    *report = (run.out + run.err).toStdString();
+    return run.exitCode == 0 && run.out.contains("No syntax or stream encoding errors");
+}
+
+// What one page looks like through qpdf.
+struct PageView {
+    QJsonObject page;
+    QJsonObject image;
+    QByteArray content;
+    QJsonObject note; // empty when the page has none
+};
+
+PageView pageView(const QpdfObjects &objects, const QString &pageRef)
+{
+    PageView view;
+    view.page = objects.dict(pageRef);
+    const QString imageRef = view.page[QStringLiteral("/Resources")].toObject()[QStringLiteral("/XObject")]
+                                 .toObject()[QStringLiteral("/Im1")].toString();
+    view.image = objects.dict(imageRef);
+    view.content = objects.streamData(view.page[QStringLiteral("/Contents")].toString());
+    const QJsonArray annots = view.page[QStringLiteral("/Annots")].toArray();
+    if (!annots.isEmpty())
+        view.note = objects.dict(annots.at(0).toString());
+    return view;
+}
+
+// Outline titles (as qpdf decodes them) with their destinations, in order.
+std::vector<std::pair<QString, QJsonArray>> outlineEntries(const QpdfObjects &objects)
+{
+    std::vector<std::pair<QString, QJsonArray>> out;
+    const QJsonObject root = objects.dict(objects.catalog()[QStringLiteral("/Outlines")].toString());
+    QString ref = root[QStringLiteral("/First")].toString();
+    while (!ref.isEmpty() && out.size() < 100) {
+        const QJsonObject item = objects.dict(ref);
+        out.emplace_back(item[QStringLiteral("/Title")].toString(), item[QStringLiteral("/Dest")].toArray());
+        ref = item[QStringLiteral("/Next")].toString();
+    }
+    return out;
+}
+
+const QString kLanguageEscape = QStringLiteral("\x1b\u656e\x1b"); // how qpdf shows 001B 656E 001B
+
+} // namespace
+
+TEST(PdfDocument, StructureAsQpdfSeesIt)
+{
+    REQUIRE_TOOL("qpdf");
+    TempFolder folder;
+    const QString split = saveImage(folder, QStringLiteral("split.png"), splitImage(200, 100, Qt::red, Qt::blue));
+    QImage greyScan(2480, 3508, QImage::Format_Grayscale8);
+    greyScan.fill(160);
+    const QString scan = saveImage(folder, QStringLiteral("scan.jpg"), greyScan, 80);
+    const QString small = saveImage(folder, QStringLiteral("small.bmp"), quadrantImage(100, 100));
+    const QString out = folder.file(QStringLiteral("chart.pdf"));
+
+    TPdfCreate writer({}, fixedTime);
+    ASSERT_TRUE(writer.BeginDocument(out));
+    ASSERT_TRUE(writer.AddPage(split, {QStringLiteral("a"), QStringLiteral("b")}));
+    ASSERT_TRUE(writer.AddOutlineEntry(QStringLiteral("表紙")));
+    writer.stretch = true;
+    ASSERT_TRUE(writer.AddPage(scan, {}));
+    ASSERT_TRUE(writer.AddOutlineEntry(QStringLiteral("a(b)\\c")));
+    ASSERT_FALSE(writer.AddPage(folder.file(QStringLiteral("missing.png")), {}));
+    writer.stretch = false;
+    ASSERT_TRUE(writer.AddPage(small, {QStringLiteral(" 所見あり "), QString()}));
+    ASSERT_TRUE(writer.AddOutlineEntry(QStringLiteral("ｶﾙﾃ")));
+    ASSERT_TRUE(writer.EndDocument().ok);
+
+    std::string report;
+    EXPECT_TRUE(qpdfAccepts(out, &report)) << report;
+    const QJsonObject json = qpdfJson(out);
+    ASSERT_FALSE(json.isEmpty());
+    const QpdfObjects objects(json);
+    const QJsonArray pages = objects.pageRefs();
+    ASSERT_EQ(pages.size(), 3);
+
+    struct Expected {
+        int width, height;
+        QString colourSpace;
+        QByteArray content;
+        QString noteContents; // empty: no note
+    } expected[] = {
+        {200, 100, QStringLiteral("/DeviceRGB"), "q\n200 0 0 100 33 867 cm\n/Im1 Do\nQ\n", QStringLiteral("u:a\rb")},
+        {633, 896, QStringLiteral("/DeviceGray"), "q\n633 0 0 896 33 71 cm\n/Im1 Do\nQ\n", QString()},
+        {100, 100, QStringLiteral("/DeviceRGB"), "q\n100 0 0 100 33 867 cm\n/Im1 Do\nQ\n",
+         QStringLiteral("u:") + kLanguageEscape + QStringLiteral("所見あり")},
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const PageView view = pageView(objects, pages.at(i).toString());
+        const Expected &e = expected[i];
+        EXPECT_EQ(view.page[QStringLiteral("/MediaBox")].toArray(), numbers({0, 0, 700, 1000}));
+        EXPECT_EQ(view.image[QStringLiteral("/Subtype")].toString(), QStringLiteral("/Image"));
+        EXPECT_EQ(view.image[QStringLiteral("/Width")].toInt(), e.width);
+        EXPECT_EQ(view.image[QStringLiteral("/Height")].toInt(), e.height);
+        EXPECT_EQ(view.image[QStringLiteral("/Filter")].toString(), QStringLiteral("/DCTDecode"));
+        EXPECT_EQ(view.image[QStringLiteral("/ColorSpace")].toString(), e.colourSpace);
+        EXPECT_EQ(view.content, e.content);
+        if (e.noteContents.isEmpty()) {
+            EXPECT_TRUE(view.note.isEmpty());
+        } else {
+            EXPECT_EQ(view.note[QStringLiteral("/Subtype")].toString(), QStringLiteral("/Text"));
+            EXPECT_EQ(view.note[QStringLiteral("/Contents")].toString(), e.noteContents);
+            EXPECT_EQ(view.note[QStringLiteral("/Open")], QJsonValue(false));
+            // 777/41 from the top-left even where that is off this 700-unit page.
+            EXPECT_EQ(view.note[QStringLiteral("/Rect")].toArray(), numbers({777, 929, 877, 959}));
+        }
+    }
+
+    // Outline: top level, page order, each pointing at its page's XYZ.
+    const auto entries = outlineEntries(objects);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].first, QStringLiteral("u:") + kLanguageEscape + QStringLiteral("表紙"));
+    EXPECT_EQ(entries[1].first, QStringLiteral("u:a(b)\\c"));
+    EXPECT_EQ(entries[2].first, QStringLiteral("u:") + kLanguageEscape + QStringLiteral("ｶﾙﾃ"));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(entries[size_t(i)].second, xyz(pages.at(i).toString(), 1000));
+    for (const QJsonValue &entry : json[QStringLiteral("outlines")].toArray()) {
+        EXPECT_TRUE(entry[QStringLiteral("open")].toBool());
+        EXPECT_TRUE(entry[QStringLiteral("kids")].toArray().isEmpty());
+    }
+    // The spelling of the strings in the file itself.
+    const QByteArray raw = readAll(out);
+    EXPECT_TRUE(raw.contains("/Title <FEFF001B656E001B88687D19>"));
+    EXPECT_TRUE(raw.contains("/Title (a\\(b\\)\\\\c)"));
+    EXPECT_TRUE(raw.contains("/Title <FEFF001B656E001BFF76FF99FF83>"));
+    EXPECT_TRUE(raw.contains("/Contents (a\\rb)"));
+
+    const QJsonObject catalog = objects.catalog();
+    EXPECT_EQ(catalog[QStringLiteral("/PageMode")].toString(), QStringLiteral("/UseOutlines"));
+    EXPECT_EQ(catalog[QStringLiteral("/OpenAction")].toArray(), xyz(pages.at(2).toString(), 1000));
+    EXPECT_FALSE(catalog.contains(QStringLiteral("/ViewerPreferences")));
+    const QJsonObject info = objects.dict(objects.trailer()[QStringLiteral("/Info")].toString());
+    EXPECT_EQ(info[QStringLiteral("/CreationDate")].toString(), QStringLiteral("u:D:20070305143000+09'00'"));
+}
+
+TEST(PdfDocument, NoteKeepsItsPlaceOnWidePages)
+{
+    REQUIRE_TOOL("qpdf");
+    TempFolder folder;
+    const QString page = saveImage(folder, QStringLiteral("p.png"), quadrantImage(1000, 1500));
+    const QString out = folder.file(QStringLiteral("wide.pdf"));
+    TPdfCreate writer({}, fixedTime);
+    writer.pageWidth = 900;
+    writer.pageHeight = 1200;
+    ASSERT_TRUE(writer.BeginDocument(out));
+    ASSERT_TRUE(writer.AddPage(page, {QStringLiteral("n")}));
+    ASSERT_TRUE(writer.AddOutlineEntry(QStringLiteral("p")));
+    ASSERT_TRUE(writer.EndDocument().ok);
+
+    std::string report;
+    EXPECT_TRUE(qpdfAccepts(out, &report)) << report;
+    const QpdfObjects objects(qpdfJson(out));
+    const QString pageRef = objects.pageRefs().at(0).toString();
+    const PageView view = pageView(objects, pageRef);
+    EXPECT_EQ(view.page[QStringLiteral("/MediaBox")].toArray(), numbers({0, 0, 900, 1200}));
+    // Cut to the 834 x 1134 content area.
+    EXPECT_EQ(view.content, QByteArray("q\n834 0 0 1134 33 33 cm\n/Im1 Do\nQ\n"));
+    EXPECT_EQ(view.note[QStringLiteral("/Rect")].toArray(), numbers({777, 1129, 877, 1159}));
+    EXPECT_EQ(objects.catalog()[QStringLiteral("/OpenAction")].toArray(), xyz(pageRef, 1200));
+}
+
+TEST(PdfDocument, DocumentWithoutPagesIsValid)
+{
+    REQUIRE_TOOL("qpdf");
+    TempFolder folder;
+    const QString out = folder.file(QStringLiteral("empty.pdf"));
+    TPdfCreate writer({}, fixedTime);
+    ASSERT_TRUE(writer.BeginDocument(out));
+    EXPECT_FALSE(writer.AddPage(folder.file(QStringLiteral("missing.jpg")), {}));
+    ASSERT_TRUE(writer.EndDocument().ok);
+
+    std::string report;
+    EXPECT_TRUE(qpdfAccepts(out, &report)) << report;
+    const QpdfObjects objects(qpdfJson(out));
+    EXPECT_TRUE(objects.pageRefs().isEmpty());
+    const QJsonObject catalog = objects.catalog();
+    EXPECT_FALSE(catalog.contains(QStringLiteral("/OpenAction")));
+    EXPECT_EQ(objects.dict(catalog[QStringLiteral("/Outlines")].toString())[QStringLiteral("/Count")].toInt(-1), 0);
+}
+
+TEST(PdfDocument, RenderedImageLandsAt33FromTheTopLeft)
+{
+    REQUIRE_TOOL("pdftoppm");
+    TempFolder folder;
+    const QString split = saveImage(folder, QStringLiteral("split.png"), splitImage(200, 100, Qt::red, Qt::blue));
+    const QString out = folder.file(QStringLiteral("render.pdf"));
+    TPdfCreate writer({}, fixedTime);
+    ASSERT_TRUE(writer.BeginDocument(out));
+    ASSERT_TRUE(writer.AddPage(split, {}));
+    writer.stretch = true;
+    ASSERT_TRUE(writer.AddPage(split, {}));
+    ASSERT_TRUE(writer.EndDocument().ok);
+
+    struct Sample {
+        int x, y;
+        QColor colour;
+    };
+    const QColor paper = Qt::white;
+    // Page 1: 200 x 100 at one unit per pixel.
+    const Sample cut[] = {{36, 36, Qt::red},     {128, 128, Qt::red},  {138, 36, Qt::blue}, {229, 129, Qt::blue},
+                          {29, 50, paper},       {50, 29, paper},      {237, 80, paper},    {80, 137, paper}};
+    // Page 2: enlarged to 634 x 317, the whole content width.
+    const Sample stretched[] = {{36, 36, Qt::red},  {345, 345, Qt::red}, {355, 36, Qt::blue}, {663, 346, Qt::blue},
+                                {29, 200, paper},   {671, 200, paper},   {300, 354, paper},   {300, 29, paper}};
+    const std::pair<int, const Sample *> pages[] = {{1, cut}, {2, stretched}};
+    for (const auto &[number, samples] : pages) {
+        SCOPED_TRACE(number);
+        const QImage page = renderPage(out, number);
+        ASSERT_EQ(page.size(), QSize(700, 1000));
+        for (int i = 0; i < 8; ++i) {
+            const Sample &s = samples[i];
+            SCOPED_TRACE(testing::Message() << s.x << "," << s.y);
+            EXPECT_TRUE(near(page.pixel(s.x, s.y), s.colour))
+                << QColor(page.pixel(s.x, s.y)).name().toStdString();
+        }
+    }
+}
+
+namespace {
+
+struct CommandRun {
+    int exitCode;
+    std::string err;
+};
+
+CommandRun runCommand(const QStringList &args, const DicomPageLoader &loader = {})
+{
+    testing::internal::CaptureStderr();
+    const int code = vexa::tool::runPdfCommand(args, loader);
+    std::fflush(stderr);
+    return {code, testing::internal::GetCapturedStderr()};
+}
+
+// Every file of the folder, hidden ones too, in code point order.
+QStringList filesIn(const TempFolder &folder)
+{
+    QStringList names = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST(PdfCommand, WritesTheDocumentAsASaveDoes)
+{
+    TempFolder folder;
+    const QString a = saveImage(folder, QStringLiteral("a.png"), quadrantImage(300, 300));
+    const QString b = saveImage(folder, QStringLiteral("b.jpg"), quadrantImage(300, 300));
+    folder.write(QStringLiteral("c.dcm"), "x");
+    const QString out = folder.file(QStringLiteral("HP_52_0.pdf"));
+    folder.write(QStringLiteral("HP_52_0.pdf"), "an older chart");
+    DicomPageLoader loader = [](const QString &) -> std::optional<QImage> {
+        QImage grey(64, 64, QImage::Format_Grayscale8);
+        grey.fill(40);
+        return grey;
+    };
+
+    const CommandRun run = runCommand(
+        {QStringLiteral("--output"), out, QStringLiteral("--width"), QStringLiteral("900"), QStringLiteral("--height"),
+         QStringLiteral("$4B0"), QStringLiteral("--quality"), QStringLiteral("120"), QStringLiteral("--stretch"),
+         QStringLiteral("--page"), a, QStringLiteral("--bookmark"), QStringLiteral("表紙"), QStringLiteral("--note"),
+         QStringLiteral("x"), QStringLiteral("--note"), QStringLiteral("y"),
+         QStringLiteral("--page"), folder.file(QStringLiteral("missing.png")), QStringLiteral("--bookmark"), QStringLiteral("lost"),
+         QStringLiteral("--page"), b, QStringLiteral("--bookmark"), QString(),
+         QStringLiteral("--page"), folder.file(QStringLiteral("c.dcm")), QStringLiteral("--bookmark"), QStringLiteral("CT")},
+        loader);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("missing.png"), std::string::npos) << run.err;
+
+    const QByteArray pdf = readAll(out);
+    EXPECT_EQ(pdf.count("/Type /Page\n"), 3);
+    EXPECT_EQ(pdf.count("/MediaBox [0 0 900 1200]"), 3);
+    // Stretched into the 834 x 1134 area; the float factor 834 / 300 leaves
+    // the 300-pixel images one short, 834 / 64 is exact.
+    EXPECT_EQ(pdf.count("/Width 833\n/Height 833\n"), 2);
+    EXPECT_EQ(pdf.count("/Width 834\n/Height 834\n"), 1);
+    // Outline entries only for added pages with a bookmark.
+    EXPECT_EQ(pdf.count("/Title "), 2);
+    EXPECT_TRUE(pdf.contains("/Title <FEFF001B656E001B88687D19>"));
+    EXPECT_TRUE(pdf.contains("/Title (CT)"));
+    EXPECT_TRUE(pdf.contains("/Contents (x\\ry)"));
+    const auto jpegs = embeddedJpegs(pdf);
+    ASSERT_EQ(jpegs.size(), 3u);
+    EXPECT_EQ(jpegFacts(jpegs[0]).firstLumaQuant, 1); // quality 120 written as 100
+    EXPECT_EQ(jpegFacts(jpegs[2]).components, 1);
+    // Nothing but the inputs and the output is left in the folder.
+    EXPECT_EQ(filesIn(folder), QStringList({QStringLiteral("HP_52_0.pdf"), QStringLiteral("a.png"),
+                                            QStringLiteral("b.jpg"), QStringLiteral("c.dcm")}));
+    if (haveTool(QStringLiteral("qpdf"))) {
+        std::string report;
+        EXPECT_TRUE(qpdfAccepts(out, &report)) << report;
+    }
+}
+
+TEST(PdfCommand, BadUsageExitsWith2)
+{
+    TempFolder folder;
+    const QString page = saveImage(folder, QStringLiteral("p.png"), quadrantImage(20, 20));
+    const QString out = folder.file(QStringLiteral("out.pdf"));
+    const QString o = QStringLiteral("--output"), p = QStringLiteral("--page");
+    const QList<QStringList> cases = {
+        {},
+        {p, page},                                                         // no output
+        {o, out},                                                          // no page
+        {o, out, p},                                                       // missing value
+        {o, out, QStringLiteral("--width"), QStringLiteral("wide"), p, page},
+        {o, out, QStringLiteral("--height"), QStringLiteral("1000px"), p, page},
+        {o, out, QStringLiteral("--quality"), QStringLiteral("99999999999"), p, page},
+        {o, out, QStringLiteral("--bookmark"), QStringLiteral("b"), p, page},   // before any page
+        {o, out, QStringLiteral("--note"), QStringLiteral("n"), p, page},
+        {o, out, p, page, QStringLiteral("--bookmark"), QStringLiteral("1"), QStringLiteral("--bookmark"), QStringLiteral("2")},
+        {o, out, o, out, p, page},
+        {o, out, p, page, QStringLiteral("--colour")},
+        {o, QString(), p, page},
+    };
+    for (const QStringList &args : cases) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        const CommandRun run = runCommand(args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find("usage: vexatool pdf --output"), std::string::npos) << run.err;
+        EXPECT_FALSE(QFileInfo::exists(out));
+    }
+}
+
+TEST(PdfCommand, WriteFailureExitsWith1AndLeavesTheOutputAlone)
+{
+    TempFolder folder;
+    const QString page = saveImage(folder, QStringLiteral("p.png"), quadrantImage(20, 20));
+    const QString existing = folder.file(QStringLiteral("chart.pdf"));
+    folder.write(QStringLiteral("chart.pdf"), "the chart filed before");
+
+    CommandRun run = runCommand({QStringLiteral("--output"), folder.file(QStringLiteral("no/such/dir/x.pdf")),
+                                 QStringLiteral("--page"), page});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_FALSE(run.err.empty());
+
+    // A page size the writer cannot use fails before anything replaces the
+    // file already there.
+    run = runCommand({QStringLiteral("--output"), existing, QStringLiteral("--width"), QStringLiteral("50"),
+                      QStringLiteral("--page"), page});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("50"), std::string::npos) << run.err;
+    EXPECT_EQ(folder.read(QStringLiteral("chart.pdf")), QByteArray("the chart filed before"));
+    EXPECT_EQ(filesIn(folder), QStringList({QStringLiteral("chart.pdf"), QStringLiteral("p.png")}));
+}

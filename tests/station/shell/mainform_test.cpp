@@ -1,0 +1,473 @@
+// The station's main window driven offscreen with scripted operator answers:
+// start with and without a chart table, the close question, the remembered
+// list files, the keyword tab, the menus and the window table.
+#include "database/charttable.h"
+#include "database/keywordtab.h"
+#include "database/listfile.h"
+#include "filing/logwindows.h"
+#include "intake/imageshow.h"
+#include "shell/mainform.h"
+#include "shell/settings/registory.h"
+#include "shell/stationwindows.h"
+#include "support/qtprint.h"
+#include "support/scriptedprompts.h"
+#include "support/tempfolder.h"
+#include "text/cp932.h"
+#include "ui/comboitems.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace vexa;
+using vexa::test::ScriptedPrompts;
+using vexa::test::TempFolder;
+
+namespace {
+
+const QStringList kListFiles = {"Comment.txt", "Shiori.txt", "Key1.txt", "Key2.txt", "Key3.txt",
+                                "Key4.txt",    "Key5.txt",   "Key6.txt", "Key7.txt", "Key8.txt"};
+
+// CP932 bytes of a UTF-8 literal.
+QByteArray cp(const char *utf8)
+{
+    return text::toCp932(QString::fromUtf8(utf8));
+}
+
+// A running station on a temporary program folder.
+class Station {
+public:
+    explicit Station(const TempFolder &folder, MemorySettingsBackend &store, ScriptedPrompts &prompts)
+        : form(folder.path(), prompts, store)
+    {
+        createStationWindows(form, windows);
+    }
+    // Shows the main window and lets the message loop run its show step.
+    void start()
+    {
+        form.show();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    TMainForm form;
+    StationWindows windows;
+};
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(ChartTable::create(folder.path(), &error)) << error.toStdString();
+    }
+    TempFolder folder;
+    MemorySettingsBackend store;
+    ScriptedPrompts prompts;
+};
+
+} // namespace
+
+TEST_F(MainFormTest, FirstStartUsesDefaultsAndAnOrderlyCloseWritesEverything)
+{
+    {
+        Station station(folder, store, prompts);
+        station.start();
+        TMainForm &f = station.form;
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.windowTitle(), "Orbel VexaFile Plus");
+        EXPECT_EQ(f.size(), QSize(787, 651));
+        EXPECT_TRUE(f.chartTable().isOpen());
+        EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet2);
+        EXPECT_EQ(f.VolNoEdit->text(), "0");
+        EXPECT_TRUE(f.IdEdit->text().isEmpty());
+        // KeyWordUse is off by default: no keyword tab; the QR-frame tab is shown.
+        EXPECT_FALSE(f.PageControl1->isTabVisible(f.PageControl1->indexOf(f.TabSheet5)));
+        EXPECT_TRUE(f.PageControl1->isTabVisible(f.PageControl1->indexOf(f.TabSheet3)));
+        for (int n = 1; n <= 8; ++n)
+            EXPECT_TRUE(f.TabSheet5->list(n).isEmpty());
+        EXPECT_EQ(prompts.records.size(), 0u);
+        EXPECT_TRUE(f.close());
+    }
+    for (const QString &name : kListFiles) {
+        EXPECT_TRUE(QFileInfo(folder.file(name)).isFile()) << name.toStdString();
+        EXPECT_EQ(folder.read(name), QByteArray());
+    }
+    EXPECT_TRUE(store.keyPresent);
+    EXPECT_EQ(store.values.size(), settingsTable().size());
+    EXPECT_EQ(store.values.at("ScannerDir").type, RegType::String);
+    EXPECT_EQ(store.values.at("PrintDensity").type, RegType::Binary);
+}
+
+TEST_F(MainFormTest, MissingOrLockedTableEndsWithTheFailureWindow)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const TempFolder &)> damage;
+    };
+    std::unique_ptr<QSqlDatabase> locker;
+    const Case cases[] = {
+        {"missing", [](const TempFolder &f) { QFile::remove(f.file("VexaFileDB.db")); }},
+        {"not a database", [](const TempFolder &f) { f.write("VexaFileDB.db", QByteArray(4096, 'x')); }},
+        {"locked",
+         [&locker](const TempFolder &f) {
+             locker = std::make_unique<QSqlDatabase>(QSqlDatabase::addDatabase("QSQLITE", "locker"));
+             locker->setDatabaseName(f.file("VexaFileDB.db"));
+             ASSERT_TRUE(locker->open());
+             ASSERT_TRUE(QSqlQuery(*locker).exec("BEGIN EXCLUSIVE"));
+             ASSERT_TRUE(QSqlQuery(*locker).exec("INSERT INTO \"VexaFileDB.db\" (Pidno) VALUES (1)"));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder local;
+        ASSERT_TRUE(ChartTable::create(local.path(), nullptr));
+        c.damage(local);
+        ScriptedPrompts answers;
+        MemorySettingsBackend settings;
+        {
+            Station station(local, settings, answers);
+            station.start();
+            EXPECT_FALSE(station.form.isVisible());
+            ASSERT_EQ(answers.count("modal"), 1);
+            EXPECT_EQ(answers.records[0].caption, "TDBErrorMes");
+            EXPECT_EQ(answers.records[0].text, "データベース障害");
+        }
+        if (locker) {
+            locker->close();
+            locker.reset();
+            QSqlDatabase::removeDatabase("locker");
+        }
+    }
+}
+
+TEST_F(MainFormTest, UnsavedLogAsksBeforeClosing)
+{
+    Station station(folder, store, prompts);
+    station.start();
+    station.form.pages().push_back({"/scan/a.jpg", 0, std::nullopt, "a"});
+    station.windows.Log->addLine("00012345 /charts/x.pdf");
+
+    prompts.answers = {false};
+    EXPECT_FALSE(station.form.close());
+    EXPECT_TRUE(station.form.isVisible());
+    EXPECT_EQ(station.form.pages().size(), 1u);
+    EXPECT_FALSE(store.keyPresent); // nothing written
+    EXPECT_FALSE(QFile::exists(folder.file("Key1.txt")));
+    ASSERT_EQ(prompts.count("yesno"), 1);
+    EXPECT_EQ(prompts.records.back().text, "ログファイルが追加保存されていません。終了しますか？");
+
+    prompts.answers = {true};
+    EXPECT_TRUE(station.form.close());
+    EXPECT_TRUE(store.keyPresent);
+    EXPECT_TRUE(station.form.pages().empty());
+    EXPECT_TRUE(QFile::exists(folder.file("Key1.txt")));
+
+    // After clearing the log there is nothing to ask about.
+    Station again(folder, store, prompts);
+    again.start();
+    again.windows.Log->addLine("x");
+    again.windows.Log->clearLog();
+    const int asked = prompts.count("yesno");
+    EXPECT_TRUE(again.form.close());
+    EXPECT_EQ(prompts.count("yesno"), asked);
+}
+
+TEST_F(MainFormTest, ListFilesAreReadAtStartAndWrittenAtClose)
+{
+    folder.write("Comment.txt", cp("所見あり\r\n要再検"));
+    folder.write("Key1.txt", QByteArray("alpha\r\nbeta\r\n"));
+    folder.write("Key2.txt", QByteArray("x\ny")); // LF and no final end
+    folder.write("Key8.txt", QByteArray("eight\r"));
+    {
+        Station station(folder, store, prompts);
+        station.start();
+        TMainForm &f = station.form;
+        EXPECT_EQ(itemsOf(*station.windows.ImageShow->StrBox), QStringList({"所見あり", "要再検"}));
+        EXPECT_TRUE(itemsOf(*station.windows.ImageShow->ShioriBox).isEmpty());
+        EXPECT_EQ(f.TabSheet5->list(1), QStringList({"alpha", "beta"}));
+        EXPECT_EQ(f.TabSheet5->list(2), QStringList({"x", "y"}));
+        EXPECT_EQ(f.TabSheet5->list(8), QStringList({"eight"}));
+        f.TabSheet5->KeyBox[2]->setEditText("new");
+        f.TabSheet5->AddKey(3);
+        EXPECT_TRUE(f.close());
+    }
+    EXPECT_EQ(folder.read("Comment.txt"), cp("所見あり\r\n要再検\r\n"));
+    EXPECT_EQ(folder.read("Shiori.txt"), QByteArray()); // missing at start: written empty
+    EXPECT_EQ(folder.read("Key2.txt"), QByteArray("x\r\ny\r\n"));
+    EXPECT_EQ(folder.read("Key3.txt"), QByteArray("new\r\n"));
+}
+
+TEST_F(MainFormTest, AnUnreadableListFileIsReportedAndTheOthersStillLoad)
+{
+    folder.make("Key1.txt"); // a folder where the list file should be
+    folder.write("Key2.txt", QByteArray("kept\r\n"));
+    Station station(folder, store, prompts);
+    station.start();
+    EXPECT_TRUE(station.form.isVisible());
+    EXPECT_GE(prompts.count("error"), 1);
+    EXPECT_EQ(station.form.TabSheet5->list(2), QStringList({"kept"}));
+}
+
+TEST_F(MainFormTest, DamagedSettingsStartWithDefaults)
+{
+    TRegistory stored;
+    stored.Quality = 95;
+    stored.Save(store);
+    store.values["Quality"] = RawValue{RegType::String, QByteArray("95")};
+    Station station(folder, store, prompts);
+    station.start();
+    EXPECT_TRUE(station.form.isVisible());
+    EXPECT_EQ(station.form.settings().Quality, 80);
+}
+
+TEST_F(MainFormTest, KeywordTabFollowsTheSettings)
+{
+    TRegistory stored;
+    stored.KeyWordUse = true;
+    stored.UseKeyLabel1 = true;
+    stored.UseKeyLabel3 = true;
+    stored.KeyLabel1 = "診療科";
+    stored.KeyLabel3 = "備考";
+    stored.VolNo = "7";
+    stored.Save(store);
+    folder.write("Key2.txt", QByteArray("hidden row\r\n"));
+
+    Station station(folder, store, prompts);
+    station.start();
+    TMainForm &f = station.form;
+    KeywordTab &tab = *f.TabSheet5;
+    EXPECT_EQ(f.VolNoEdit->text(), "7");
+    EXPECT_TRUE(f.PageControl1->isTabVisible(f.PageControl1->indexOf(&tab)));
+    f.PageControl1->setCurrentWidget(&tab);
+    for (int i = 0; i < 8; ++i) {
+        const bool shown = i == 0 || i == 2;
+        EXPECT_EQ(tab.KeyLabel[i]->isVisible(), shown) << i;
+        EXPECT_EQ(tab.KeyBox[i]->isVisible(), shown) << i;
+        EXPECT_EQ(tab.ClrBtn[i]->isVisible(), shown) << i;
+        EXPECT_EQ(tab.AddBtn[i]->isVisible(), shown) << i;
+    }
+    EXPECT_EQ(tab.KeyLabel[0]->text(), "診療科");
+    EXPECT_EQ(tab.KeyLabel[2]->text(), "備考");
+
+    // Add appends the typed text as it is, also when empty or repeated.
+    tab.KeyBox[0]->setEditText("内科");
+    tab.AddBtn[0]->click();
+    tab.AddBtn[0]->click();
+    tab.KeyBox[0]->setEditText("");
+    tab.AddKey(1);
+    EXPECT_EQ(tab.list(1), QStringList({"内科", "内科", ""}));
+    // Clear empties list and text.
+    tab.KeyBox[2]->addItem("a");
+    tab.KeyBox[2]->setEditText("typed");
+    tab.ClrBtn[2]->click();
+    EXPECT_TRUE(tab.list(3).isEmpty());
+    EXPECT_TRUE(tab.KeyBox[2]->currentText().isEmpty());
+
+    // Keyword sets: save, change, load gives each box back its entries.
+    tab.N26->trigger();
+    tab.setList(1, {"changed"});
+    tab.setList(2, {});
+    tab.KeyBox[0]->setEditText("typed stays");
+    tab.N25->trigger();
+    EXPECT_EQ(tab.list(1), QStringList({"内科", "内科", ""}));
+    EXPECT_EQ(tab.list(2), QStringList({"hidden row"}));
+    EXPECT_EQ(tab.KeyBox[0]->currentText(), "typed stays");
+    EXPECT_EQ(folder.read("KeyWord1.txt"), cp("内科\r\n内科\r\n\r\n"));
+
+    // A missing keyword set file leaves its list unchanged.
+    QFile::remove(folder.file("KeyWord2.txt"));
+    tab.setList(2, {"mine"});
+    tab.N25->trigger();
+    EXPECT_EQ(tab.list(2), QStringList({"mine"}));
+
+    // Hidden rows keep their lists and are written at exit.
+    EXPECT_TRUE(f.close());
+    EXPECT_EQ(folder.read("Key2.txt"), QByteArray("mine\r\n"));
+}
+
+TEST_F(MainFormTest, EditMenuStateRules)
+{
+    struct Case {
+        bool clipboard, pageTab;
+        int selected;
+        bool paste, pageDelete;
+    };
+    const Case cases[] = {
+        {false, true, -1, false, false}, {true, true, -1, true, false}, {true, true, 0, true, true},
+        {false, true, 3, false, true},   {true, false, 2, true, false}, {false, false, -1, false, false},
+    };
+    for (const Case &c : cases) {
+        const EditMenuState s = editMenuState(c.clipboard, c.pageTab, c.selected);
+        EXPECT_EQ(s.paste, c.paste);
+        EXPECT_EQ(s.pageDelete, c.pageDelete);
+    }
+
+    Station station(folder, store, prompts);
+    station.start();
+    TMainForm &f = station.form;
+    QApplication::clipboard()->setText("123");
+    f.EditMenuClick();
+    EXPECT_TRUE(f.PasteMenu->isEnabled());
+    QApplication::clipboard()->clear();
+    f.EditMenuClick();
+    EXPECT_FALSE(f.PasteMenu->isEnabled());
+    // On another tab page deletion stays off even with a page selected.
+    f.selectedPage = 0;
+    f.PageControl1->setCurrentWidget(f.TabSheet1);
+    f.EditMenuClick();
+    EXPECT_FALSE(f.PageDeleteMenu->isEnabled());
+}
+
+TEST_F(MainFormTest, PasteGoesToTheFocusedBoxOnly)
+{
+    TRegistory stored;
+    stored.KeyWordUse = true;
+    stored.UseKeyLabel2 = true;
+    stored.Save(store);
+    Station station(folder, store, prompts);
+    station.start();
+    TMainForm &f = station.form;
+    f.activateWindow();
+    QApplication::clipboard()->setText("42");
+
+    // Nothing focused: nothing changes.
+    f.IdEdit->setText("1");
+    f.setFocus();
+    f.PasteMenuClick();
+    EXPECT_EQ(f.IdEdit->text(), "1");
+
+    f.IdEdit->setFocus();
+    ASSERT_TRUE(f.IdEdit->hasFocus());
+    f.IdEdit->setCursorPosition(0);
+    f.PasteMenuClick();
+    EXPECT_EQ(f.IdEdit->text(), "421"); // at the caret
+
+    f.PageControl1->setCurrentWidget(f.TabSheet5);
+    QComboBox *box = f.TabSheet5->KeyBox[1];
+    box->setEditText("old text");
+    box->setFocus();
+    ASSERT_TRUE(box->hasFocus());
+    f.PasteMenuClick();
+    EXPECT_EQ(box->currentText(), "42"); // whole text replaced
+    EXPECT_EQ(f.IdEdit->text(), "421");
+}
+
+TEST_F(MainFormTest, QrFrameTabFollowsTheMenuAndThePatientNumberSource)
+{
+    {
+        Station station(folder, store, prompts);
+        station.start();
+        TMainForm &f = station.form;
+        const int frameTab = f.PageControl1->indexOf(f.TabSheet3);
+        EXPECT_TRUE(f.QRCodeUse->isChecked());
+        f.QRCodeUse->trigger();
+        EXPECT_FALSE(f.QRCodeUse->isChecked());
+        EXPECT_FALSE(f.PageControl1->isTabVisible(frameTab));
+        f.QRCodeUse->trigger();
+        EXPECT_TRUE(f.PageControl1->isTabVisible(frameTab));
+        f.close();
+    }
+    TRegistory stored;
+    stored.IdNoGet = 1;
+    stored.Save(store);
+    Station station(folder, store, prompts);
+    station.start();
+    TMainForm &f = station.form;
+    EXPECT_FALSE(f.PageControl1->isTabVisible(f.PageControl1->indexOf(f.TabSheet3)));
+    f.displayMenuClick();
+    EXPECT_FALSE(f.QRCodeUse->isEnabled());
+}
+
+TEST_F(MainFormTest, HelpOpensTheHelpFileOrTheMakersPage)
+{
+    Station station(folder, store, prompts);
+    station.start();
+    station.form.N13->trigger();
+    ASSERT_EQ(prompts.opened.size(), 1);
+    EXPECT_TRUE(prompts.opened[0].startsWith("https://"));
+    folder.write("VexaFilePlus.chm", "help");
+    prompts.desktopOpens = false; // a refusal is not reported
+    station.form.N13->trigger();
+    EXPECT_EQ(prompts.opened.last(), folder.file("VexaFilePlus.chm"));
+    EXPECT_EQ(prompts.count("error"), 0);
+}
+
+TEST_F(MainFormTest, WindowsAreCreatedOnceInStartUpOrder)
+{
+    Station station(folder, store, prompts);
+    const QList<std::pair<QString, QString>> expected = {
+        {"TPdfOutSet", "PDF書込設定"}, {"TReadSet", "読込設定"}, {"TImageShow", "ページ編集"},
+        {"TLog", "作成ログ"}, {"Tinfo", "情報"}, {"TNotMakeFolder", "警告"}, {"TNotOverwrite", "警告"},
+        {"TNotDelete", "警告"}, {"TFaceForm", "表紙の作成"}, {"TPrintFormatForm", "表紙印刷"},
+        {"TTxtAtrForm", "文字のプロパティ"}, {"TQRimgAtrForm", "ＱＲコードプロパティ"},
+        {"TPrintSetForm", "プリンタ印字密度設定"}, {"TPrintPanelSetForm", "表示パネル設定"},
+        {"TPrintExecForm", "プリントの実行"}, {"TErrorLogForm", "エラーログ"}, {"TFileSetForm", "ログ保存設定"},
+        {"TTestDataForm", "テストデータの入力"}, {"TViewerSetForm", "Viewer設定"},
+        {"TPdfViewerForm", "カルテ照会"}, {"TView", "カルテリスト"}, {"TDeleteWarningForm", "警告"},
+        {"TLogWarningForm", "警告"}, {"TVexaExistForm", "カルテ存在確認"}, {"TDBErrorMes", "データベース障害"},
+        {"TDBMainteForm", "データベースメンテナンス（全件）"}, {"TDBRegChkForm", "カルテ登録確認"},
+        {"TSrchResultForm", "検索結果"}, {"TDBSearchForm", "検索"},
+    };
+    QList<std::pair<QString, QString>> created;
+    for (QObject *child : station.form.children())
+        if (auto *dialog = qobject_cast<QDialog *>(child))
+            created.append({dialog->objectName(), dialog->windowTitle()});
+    EXPECT_EQ(created, expected);
+}
+
+TEST_F(MainFormTest, MenusCarryTheirNamesAndCaptions)
+{
+    Station station(folder, store, prompts);
+    station.start();
+    TMainForm &f = station.form;
+    const QList<std::pair<QString, QString>> menus = {
+        {"FileNemu", "ファイル"}, {"EditMenu", "編集"}, {"displayMenu", "表示"}, {"SetMenu", "設定"},
+        {"ShowMenu", "照会"},     {"UtilNemu", "ユーティリティ"}, {"N9", "ヘルプ"}};
+    QList<std::pair<QString, QString>> actual;
+    for (QAction *a : f.menuBar()->actions())
+        actual.append({a->menu()->objectName(), a->text()});
+    EXPECT_EQ(actual, menus);
+
+    const QList<std::pair<QString, QString>> items = {
+        {"ScannerImage", "スキャナフォルダーからの追加画像取込み"}, {"FolderImage", "フォルダーからの画像追加取込み"},
+        {"TwainSourceMenu", "Ｔｗａｉｎ装置選択"}, {"TwainReadMenu", "Ｔｗａｉｎ読み取り"},
+        {"ReadFiles", "ファイル　インポート"}, {"CloseNemu", "プログラム終了"},
+        {"N6", "スキャナーフォルダーのクリア"}, {"N12", "ログのクリア"}, {"ErrorLogMemu", "エラーログのクリア"},
+        {"PageDeleteMenu", "ページの削除"}, {"PasteMenu", "貼り付け"}, {"QRCodeUse", "QR枠の表示"},
+        {"PageRedispMenu", "ページ確認の再描画"}, {"N17", "エラーログの表示"}, {"ReadImage", "読込設定"},
+        {"N4", "保存設定"}, {"LogSetMenu", "ログ設定"}, {"PIdNoNemu", "患者番号照会"}, {"SrchNemu", "検索"},
+        {"TitlePage", "表紙の作成"}, {"ViewerSetMenu", "Viewer設定"}, {"N28", "カルテ存在確認"},
+        {"N23", "メンテナンス(全件)"}, {"N22", "カルテ登録確認"}};
+    for (const auto &[name, caption] : items) {
+        auto *action = f.findChild<QAction *>(name);
+        ASSERT_NE(action, nullptr) << name.toStdString();
+        EXPECT_EQ(action->text(), caption);
+    }
+    EXPECT_TRUE(f.findChild<QAction *>("N13")->text().endsWith("ヘルプ"));
+    EXPECT_EQ(f.findChild<QMenu *>("N20")->title(), "データベース");
+
+    // Commands whose behaviour is not there yet stay disabled, also after
+    // their menu's own state rules ran.
+    f.FileNemuClick();
+    f.displayMenuClick();
+    f.EditMenuClick();
+    for (const char *name : {"ScannerImage", "FolderImage", "TwainReadMenu", "PageDeleteMenu", "PageRedispMenu"})
+        EXPECT_FALSE(f.findChild<QAction *>(name)->isEnabled()) << name;
+    EXPECT_EQ(f.ScannerOpen->toolTip(), "スキャナ画像読取");
+    EXPECT_EQ(f.FileOpen->toolTip(), "フォルダー画像取込");
+    EXPECT_EQ(f.LogBtn->toolTip(), "保存ログ");
+    const QStringList tabs = {"ページ確認", "患者確認", "QR枠", "キーワード"};
+    for (int i = 0; i < tabs.size(); ++i)
+        EXPECT_EQ(f.PageControl1->tabText(i), tabs[i]);
+}
