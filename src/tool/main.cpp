@@ -1,6 +1,8 @@
 // vexatool: the station's command-line companion for administration and
 // scripting. Every command runs the same core code as the programs.
+#include "dicomcommand.h"
 #include "pdfcommand.h"
+#include "qrdecodecommand.h"
 #include "toolcommands.h"
 
 #include <QCoreApplication>
@@ -22,6 +24,8 @@ const Command kCommands[] = {
     {"init-db", vexa::tool::runInitDbCommand, false},
     {"folder", vexa::tool::runFolderCommand, false},
     {"settings", vexa::tool::runSettingsCommand, false},
+    {"dicom", [](const QStringList &args) { return vexa::runDicomCommand(args); }, true},
+    {"qr-decode", [](const QStringList &args) { return vexa::runQrDecodeCommand(args); }, true},
     {"pdf", [](const QStringList &args) { return vexa::tool::runPdfCommand(args); }, true},
 };
 
@@ -32,6 +36,8 @@ int usage()
                "  init-db [DIR]\n"
                "  folder [--base DIR] [--front1 T] [--back1 T] ... [--front4 T] [--back4 T] NUMBER\n"
                "  settings [--file PATH] [--set NAME=VALUE]...\n"
+               "  dicom [--png OUT.png] FILE\n"
+               "  qr-decode [--raw] IMAGE\n"
                "  pdf --output OUT.pdf [--width W] [--height H] [--quality Q] [--stretch]\n"
                "      (--page FILE [--bookmark TEXT] [--note LINE]...)...\n",
                stderr);

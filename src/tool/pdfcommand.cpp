@@ -1,5 +1,6 @@
 #include "tool/pdfcommand.h"
 
+#include "dicom/dicompage.h"
 #include "filing/pdf/pdfcreate.h"
 #include "text/wholenumber.h"
 
@@ -118,7 +119,12 @@ std::optional<QString> parse(const QStringList &args, PdfArgs *out)
 
 vexa::pdf::DicomPageLoader dicomPageLoaderForTool()
 {
-    return {};
+    return [](const QString &path) -> std::optional<QImage> {
+        DicomPage page = readDicomPage(path);
+        if (page.image.isNull())
+            return std::nullopt;
+        return page.image;
+    };
 }
 
 int runPdfCommand(const QStringList &args)

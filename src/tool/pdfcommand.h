@@ -19,9 +19,8 @@ int runPdfCommand(const QStringList &args);
 // uses dicomPageLoaderForTool().
 int runPdfCommand(const QStringList &args, const vexa::pdf::DicomPageLoader &dicomLoader);
 
-// Hook for the DICOM reader: returns the loader the pdf command reads ".dcm"
-// pages with. Until the DICOM reader is linked into vexatool it returns no
-// loader, and ".dcm" pages are left out like unreadable images.
+// The loader the pdf command reads ".dcm" pages with: frame 1 through the
+// station's DICOM reader.
 vexa::pdf::DicomPageLoader dicomPageLoaderForTool();
 
 } // namespace vexa::tool

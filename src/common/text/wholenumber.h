@@ -11,4 +11,7 @@ namespace vexa::text {
 // Returns no value when the text does not read so.
 std::optional<std::int32_t> parseWholeNumber(const QString &text);
 
+// The value of a hexadecimal digit (either case), or -1.
+int hexDigitValue(QChar c);
+
 } // namespace vexa::text

@@ -1,6 +1,7 @@
 #include "shell/settings/regfile.h"
 
 #include "text/cp932.h"
+#include "text/wholenumber.h"
 
 #include <QHash>
 #include <QStringView>
@@ -107,17 +108,6 @@ std::optional<QString> readQuoted(QStringView &s)
     return std::nullopt;  // no closing quote
 }
 
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
 
 // 1 to 8 hex digits making up the whole of s.
 std::optional<std::uint32_t> readHexNumber(QStringView s)
@@ -126,7 +116,7 @@ std::optional<std::uint32_t> readHexNumber(QStringView s)
         return std::nullopt;
     std::uint32_t v = 0;
     for (const QChar c : s) {
-        const int d = hexDigit(c);
+        const int d = text::hexDigitValue(c);
         if (d < 0)
             return std::nullopt;
         v = v << 4 | static_cast<std::uint32_t>(d);
@@ -146,7 +136,7 @@ std::optional<QByteArray> readHexList(QStringView s)
         if (i == s.size() || s[i] == u';')
             return out;
         qsizetype start = i;
-        while (i < s.size() && hexDigit(s[i]) >= 0)
+        while (i < s.size() && text::hexDigitValue(s[i]) >= 0)
             ++i;
         const qsizetype digits = i - start;
         if (digits < 1 || digits > 2)

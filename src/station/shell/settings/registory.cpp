@@ -308,17 +308,6 @@ bool assignText(QString &member, const QString &text)
     return true;
 }
 
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
 
 template <std::size_t N> bool assignHex(std::array<std::uint8_t, N> &bytes, const QString &text)
 {
@@ -330,7 +319,7 @@ template <std::size_t N> bool assignHex(std::array<std::uint8_t, N> &bytes, cons
                 return false;  // a separator inside a byte
             continue;
         }
-        const int d = hexDigit(c);
+        const int d = text::hexDigitValue(c);
         if (d < 0)
             return false;
         if (high < 0) {

@@ -1,0 +1,739 @@
+#include "dicom/dicomimage.h"
+
+#include "dicom/dicomdictionary.h"
+#include "text/cp932.h"
+#include "text/wholenumber.h"
+
+#include <QFile>
+#include <QLocale>
+
+#include <algorithm>
+#include <cstring>
+
+namespace vexa {
+
+namespace {
+
+// Values longer than this are never read into memory: their text could not
+// stay within the element text limit anyway.
+constexpr qint64 kMaxValueRead = 2 * TDicomImage::kMaxTextLength;
+
+// A read-only file whose every read is checked against the file size, so a
+// length taken from the file can never make us read or allocate past it.
+class BoundedFile {
+public:
+    bool open(const QString &path)
+    {
+        file_.setFileName(path);
+        if (!file_.open(QIODevice::ReadOnly))
+            return false;
+        size_ = file_.size();
+        pos_ = 0;
+        return true;
+    }
+    qint64 size() const { return size_; }
+    qint64 pos() const { return pos_; }
+    // True when n more bytes lie within the file.
+    bool fits(qint64 n) const { return n >= 0 && n <= size_ - pos_; }
+    bool seek(qint64 p)
+    {
+        if (p < 0 || p > size_)
+            return false;
+        pos_ = p;
+        return true;
+    }
+    bool skip(qint64 n)
+    {
+        if (!fits(n))
+            return false;
+        pos_ += n;
+        return true;
+    }
+    bool read(char *dst, qint64 n)
+    {
+        if (!fits(n))
+            return false;
+        if (file_.pos() != pos_ && !file_.seek(pos_))
+            return false;
+        if (file_.read(dst, n) != n)
+            return false;
+        pos_ += n;
+        return true;
+    }
+    bool read(qint64 n, QByteArray &out)
+    {
+        if (!fits(n))
+            return false;
+        out.resize(n);
+        return read(out.data(), n);
+    }
+
+private:
+    QFile file_;
+    qint64 size_ = 0;
+    qint64 pos_ = 0;
+};
+
+quint16 toU16(const char *p, bool little)
+{
+    const auto *b = reinterpret_cast<const uchar *>(p);
+    return little ? quint16(b[0] | (b[1] << 8)) : quint16((b[0] << 8) | b[1]);
+}
+
+quint32 toU32(const char *p, bool little)
+{
+    const auto *b = reinterpret_cast<const uchar *>(p);
+    if (little)
+        return quint32(b[0]) | (quint32(b[1]) << 8) | (quint32(b[2]) << 16) | (quint32(b[3]) << 24);
+    return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The characters a value may show; everything else is shown as ".".
+bool isValueChar(char c)
+{
+    return c == ' ' || c == '+' || c == '-' || c == '/' || c == '\\' || isDigit(c) || isLetter(c);
+}
+
+QString charsText(QByteArray bytes)
+{
+    for (char &c : bytes)
+        if (!isValueChar(c))
+            c = '.';
+    return text::fromCp932(bytes);
+}
+
+QString hex4(quint16 v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper(); }
+
+bool vrIs(const char vr[2], const char *const list[], std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        if (vr[0] == list[i][0] && vr[1] == list[i][1])
+            return true;
+    return false;
+}
+
+// Representations whose explicit form carries a separate 32-bit length.
+bool isLongVr(const char vr[2])
+{
+    static const char *const kLong[] = {"OB", "OW", "SQ"};
+    return vrIs(vr, kLong, std::size(kLong));
+}
+
+// Representations whose explicit form carries a 16-bit length.
+bool isShortVr(const char vr[2])
+{
+    static const char *const kShort[] = {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FD", "FL", "IS", "LO",
+                                         "LT", "PN", "SH", "SL", "SS", "ST", "TM", "UI", "UL", "US"};
+    return vrIs(vr, kShort, std::size(kShort));
+}
+
+constexpr quint32 tag(quint16 group, quint16 element) { return (quint32(group) << 16) | element; }
+
+struct DecimalPair {
+    double first;
+    double second;
+};
+
+bool isNumberChar(char c) { return c == '-' || c == '.' || c == 'E' || c == 'e' || isDigit(c); }
+
+// Reads "first\second" decimal strings the way the element text shows them;
+// a missing second number reads as 2.0.
+DecimalPair parseDecimalPair(const QByteArray &filtered, QStringList &messages)
+{
+    DecimalPair result{1.0, 2.0};
+    const auto convert = [&messages](const QByteArray &collected, double &out) {
+        bool ok = false;
+        const double value = QLocale::c().toDouble(QString::fromLatin1(collected), &ok);
+        if (ok) {
+            out = value;
+            return true;
+        }
+        messages << QStringLiteral("Unable to convert the string ") + QString::fromLatin1(collected)
+                        + QStringLiteral(" to a real number");
+        return false;
+    };
+
+    const qsizetype n = filtered.size();
+    qsizetype i = 0;
+    QByteArray first;
+    while (i < n) {
+        const char c = filtered[i++];
+        if (isNumberChar(c)) {
+            first += c;
+            if (isDigit(c))
+                break;
+        }
+    }
+    while (i < n && filtered[i] != '-' && isNumberChar(filtered[i]))
+        first += filtered[i++];
+    ++i; // the character that ended the number
+    if (!convert(first, result.first)) {
+        result.first = 1.0;
+        return result;
+    }
+
+    QByteArray second;
+    bool hasDigit = false;
+    for (; i < n; ++i) {
+        if (isNumberChar(filtered[i])) {
+            second += filtered[i];
+            hasDigit = hasDigit || isDigit(filtered[i]);
+        }
+    }
+    if (hasDigit && !convert(second, result.second))
+        result.second = 2.0;
+    return result;
+}
+
+} // namespace
+
+// One element walk over an open file, filling the reader's text, messages
+// and description.
+class TDicomImage::Walk {
+public:
+    Walk(TDicomImage &image, BoundedFile &file) : image_(image), file_(file), d_(image.description_) {}
+
+    bool run(qint64 start)
+    {
+        if (!file_.seek(start))
+            return false;
+        for (;;) {
+            if (stop_) {
+                d_.pixelDataOffset = file_.pos();
+                d_.littleEndian = syntaxKnown_ ? syntaxLittle_ : little_;
+                image_.headerComplete_ = true;
+                return true;
+            }
+            Header h;
+            if (!readHeader(file_.pos(), h))
+                return false;
+            const dicom::ElementName name = dicom::lookupElement(h.group, h.element);
+            QString value;
+            const Special special = handleSpecial(h, value);
+            if (special == Special::Failed)
+                return false;
+            if (stop_ && !image_.extractable_) {
+                image_.headerComplete_ = true;
+                return true;
+            }
+            if (special == Special::NotHandled && !readPlainValue(h, name.text, value))
+                return false;
+            image_.text_ += hex4(h.group) + QLatin1Char(',') + hex4(h.element) + QLatin1Char(',')
+                            + QLatin1String(name.description) + QStringLiteral(": ") + value
+                            + QLatin1Char('\r');
+            if (image_.text_.size() > kMaxTextLength)
+                return false;
+        }
+    }
+
+private:
+    struct Header {
+        quint16 group = 0;
+        quint16 element = 0;
+        quint32 length = 0;
+    };
+    enum class Special { NotHandled, Consumed, Failed };
+
+    bool readU16(quint16 &out)
+    {
+        char b[2];
+        if (!file_.read(b, 2))
+            return false;
+        out = toU16(b, little_);
+        return true;
+    }
+
+    // Reads group, element and length at `start`, settling the byte order
+    // and the explicit representation mode on the way.
+    bool readHeader(qint64 start, Header &h)
+    {
+        bool firstRead = true;
+        bool lengthSwitched = false;
+        for (;;) {
+            if (!file_.seek(start))
+                return false;
+            quint16 group = 0;
+            if (!readU16(group))
+                return false;
+            // A group number that reads 0x0800 is group 0008 in the other
+            // byte order.
+            if (firstRead && group == 0x0800) {
+                firstRead = false;
+                little_ = !little_;
+                continue;
+            }
+            firstRead = false;
+            char b[6];
+            if (!file_.read(b, 6))
+                return false;
+            const quint16 element = toU16(b, little_);
+            const quint32 field = toU32(b + 2, little_);
+            quint32 length = field;
+            bool hasVr = false;
+            if (explicitVr_ || firstElement_) {
+                const char low[2] = {char(field & 0xFF), char((field >> 8) & 0xFF)};
+                const char high[2] = {char((field >> 24) & 0xFF), char((field >> 16) & 0xFF)};
+                if (isLongVr(low) || isLongVr(high)) {
+                    char n[4];
+                    if (!file_.read(n, 4))
+                        return false;
+                    length = toU32(n, little_);
+                    hasVr = true;
+                } else if (isShortVr(low)) {
+                    length = field >> 16;
+                    hasVr = true;
+                } else if (isShortVr(high)) {
+                    length = field & 0xFFFF;
+                    hasVr = true;
+                }
+            }
+            // A first length of 0x04000000 is a length of 4 in the other byte order.
+            if (firstElement_ && length == 0x04000000 && !lengthSwitched) {
+                if (!little_)
+                    image_.messages_ << QStringLiteral("Switching to little endian");
+                little_ = !little_;
+                lengthSwitched = true;
+                continue;
+            }
+            if (firstElement_ && hasVr)
+                explicitVr_ = true;
+            firstElement_ = false;
+            h = {group, element, length};
+            return true;
+        }
+    }
+
+    // Reads a whole value that a special handling needs; false (no message)
+    // when it passes the end of the file or could never fit the text.
+    bool readValue(quint32 length, QByteArray &out)
+    {
+        if (!file_.fits(length) || length > kMaxValueRead)
+            return false;
+        return file_.read(length, out);
+    }
+
+    // The first 16-bit number of a value; the rest of the value is passed over.
+    bool readFirstU16(quint32 length, quint16 &out)
+    {
+        if (!file_.fits(length))
+            return false;
+        char b[2];
+        if (!file_.read(b, 2))
+            return false;
+        out = toU16(b, little_);
+        return file_.skip(qint64(length) - 2);
+    }
+
+    Special handleSpecial(const Header &h, QString &value)
+    {
+        const quint32 length = h.length;
+        switch (tag(h.group, h.element)) {
+        case tag(0x0002, 0x0010):
+            return transferSyntax(length, value);
+        case tag(0x0028, 0x0008):
+            return numberOfFrames(length, value);
+        case tag(0x0028, 0x0010):
+        case tag(0x0028, 0x0011):
+        case tag(0x0028, 0x0100):
+        case tag(0x0028, 0x0101):
+        case tag(0x0028, 0x0102): {
+            // A value too short for a number is shown as it stands.
+            if (length < 2)
+                return Special::NotHandled;
+            quint16 number = 0;
+            if (!readFirstU16(length, number))
+                return Special::Failed;
+            imageNumber(h.element, number);
+            value = QString::number(number);
+            return Special::Consumed;
+        }
+        case tag(0x0018, 0x0050):
+        case tag(0x0028, 0x0030):
+            return decimalString(h, value);
+        case tag(0x0018, 0x1310):
+        case tag(0x0028, 0x1101):
+        case tag(0x0028, 0x1102):
+        case tag(0x0028, 0x1103):
+        case tag(0x0054, 0x0080):
+        case tag(0x0028, 0x0009): {
+            QByteArray bytes;
+            if (!readValue(length, bytes))
+                return Special::Failed;
+            const bool pointers = h.element == 0x0009;
+            QStringList numbers;
+            for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+                const quint16 n = toU16(bytes.constData() + i, little_);
+                numbers << (pointers ? QLatin1Char('x') + hex4(n) : QString::number(n));
+            }
+            value = numbers.join(QStringLiteral(", "));
+            return Special::Consumed;
+        }
+        case tag(0x0028, 0x1201):
+        case tag(0x0028, 0x1202):
+        case tag(0x0028, 0x1203):
+            if (!file_.skip(length))
+                return Special::Failed;
+            value = QStringLiteral("Custom");
+            return Special::Consumed;
+        case tag(0x7FE0, 0x0000):
+            if (!image_.extractable_)
+                stop_ = true;
+            return Special::NotHandled;
+        case tag(0x7FE0, 0x0010):
+            // The pixel data itself is read by RenderFrame, one frame at a time.
+            d_.pixelDataLength = length;
+            stop_ = true;
+            value = QString::number(length);
+            return Special::Consumed;
+        default:
+            return Special::NotHandled;
+        }
+    }
+
+    Special transferSyntax(quint32 length, QString &value)
+    {
+        QByteArray bytes;
+        if (!readValue(length, bytes))
+            return Special::Failed;
+        for (char &c : bytes)
+            if (!(c == ' ' || c == '+' || c == '-' || isDigit(c) || isLetter(c)))
+                c = '.';
+        value = QString::fromLatin1(bytes);
+        // The UIDs of our syntaxes share their first 18 characters
+        // ("1.2.840.10008.1.2."); the 19th tells them apart.
+        if (bytes.size() >= 19) {
+            const char kind = bytes[18];
+            const QString detail = QString(QLatin1Char(bytes[16]));
+            if (kind == '1' || kind == '2') {
+                syntaxKnown_ = true;
+                syntaxLittle_ = kind == '1';
+            } else {
+                if (kind == '4')
+                    image_.messages_ << QStringLiteral("Unable to extract JPEG: ") + detail;
+                else if (kind == '5')
+                    image_.messages_ << QStringLiteral("Unable to extract lossless run length encoding: ") + detail;
+                else
+                    image_.messages_ << QStringLiteral("Unable to extract unknown data type: ") + detail;
+                image_.extractable_ = false;
+            }
+        }
+        return Special::Consumed;
+    }
+
+    Special numberOfFrames(quint32 length, QString &value)
+    {
+        d_.frameCount = 1;
+        if (!file_.fits(length))
+            return Special::Failed;
+        // A count buried in a huge value is not worth reading; one frame it is.
+        if (length > kMaxValueRead)
+            return file_.skip(length) ? Special::Consumed : Special::Failed;
+        QByteArray bytes;
+        if (!file_.read(length, bytes))
+            return Special::Failed;
+        QString kept;
+        for (char c : bytes)
+            if (c == '+' || c == '-' || isDigit(c))
+                kept += QLatin1Char(c);
+        // Without a readable number the count stays 1 and the text shows what
+        // was there.
+        const std::optional<std::int32_t> number = text::parseWholeNumber(kept);
+        if (!number) {
+            value = kept;
+            return Special::Consumed;
+        }
+        d_.frameCount = std::max<std::int32_t>(1, *number);
+        value = QString::number(*number);
+        return Special::Consumed;
+    }
+
+    void imageNumber(quint16 element, quint16 number)
+    {
+        switch (element) {
+        case 0x0010:
+            d_.height = number;
+            break;
+        case 0x0011:
+            d_.width = number;
+            break;
+        case 0x0100:
+            if (number == 8 || number == 12 || number == 16) {
+                d_.bitsAllocated = number;
+            } else if (image_.extractable_) {
+                image_.messages_ << QStringLiteral("This software can only read 8, 12 and 16 bit DICOM files. "
+                                                   "This file allocates %1 bits per voxel.")
+                                        .arg(number);
+                image_.extractable_ = false;
+            }
+            break;
+        case 0x0101:
+            if (number <= 8) {
+                d_.bitsStoredClass = 8;
+            } else if (number <= 16) {
+                d_.bitsStoredClass = 16;
+            } else {
+                if (image_.extractable_)
+                    image_.messages_ << QStringLiteral("This software can only read 8, 12 and 16 bit DICOM files. "
+                                                       "This file stores %1 bits per voxel.")
+                                            .arg(number);
+                d_.bitsStoredClass = number;
+                image_.extractable_ = false;
+            }
+            break;
+        default: // high bit: shown, not used
+            break;
+        }
+    }
+
+    Special decimalString(const Header &h, QString &value)
+    {
+        // An empty value (common for slice thickness) says nothing; the
+        // defaults stand and no conversion is attempted.
+        if (h.length == 0)
+            return Special::Consumed;
+        QByteArray bytes;
+        if (!readValue(h.length, bytes))
+            return Special::Failed;
+        for (char &c : bytes)
+            if (!(c == '+' || c == '.' || c == '/' || c == '\\' || isNumberChar(c)))
+                c = ' ';
+        value = QString::fromLatin1(bytes);
+        const DecimalPair pair = parseDecimalPair(bytes, image_.messages_);
+        if (h.group == 0x0018) {
+            d_.zSpacing = pair.first;
+        } else {
+            d_.xSpacing = pair.first;
+            d_.ySpacing = pair.second;
+        }
+        return Special::Consumed;
+    }
+
+    bool readPlainValue(const Header &h, bool asText, QString &value)
+    {
+        if (h.length == 0)
+            return true;
+        if (!file_.fits(h.length)) {
+            image_.messages_ << QStringLiteral("Dicom format exceeds file size.");
+            return false;
+        }
+        QByteArray bytes;
+        if (h.length > kMaxValueRead || !file_.read(h.length, bytes))
+            return false; // too long for the text: the walk ends as it would after appending
+        if (tag(h.group, h.element) == tag(0x0028, 0x0103) && bytes.size() >= 2)
+            d_.pixelRepresentation = toU16(bytes.constData(), little_);
+        if (!asText && bytes.size() == 1)
+            value = QString::number(uchar(bytes[0]));
+        else if (!asText && bytes.size() == 2)
+            value = QString::number(toU16(bytes.constData(), little_));
+        else if (!asText && bytes.size() == 4)
+            value = QString::number(qint32(toU32(bytes.constData(), little_)));
+        else
+            value = charsText(bytes);
+        return true;
+    }
+
+    TDicomImage &image_;
+    BoundedFile &file_;
+    DicomImageDescription &d_;
+    bool little_ = true;
+    bool explicitVr_ = false;
+    bool firstElement_ = true;
+    bool syntaxKnown_ = false;
+    bool syntaxLittle_ = true;
+    bool stop_ = false;
+};
+
+bool TDicomImage::Open(const QString &path)
+{
+    text_.clear();
+    messages_.clear();
+    extractable_ = true;
+    headerComplete_ = false;
+    // Every field, the bit depths included, describes this file only, so a
+    // file without depth elements cannot be drawn with the previous file's.
+    description_ = DicomImageDescription{};
+    bitmap_ = QImage();
+    lastFrame_ = 0;
+
+    const auto fail = [this] {
+        extractable_ = false;
+        headerComplete_ = false;
+        return false;
+    };
+
+    BoundedFile file;
+    if (!file.open(path) || file.size() <= 8)
+        return fail();
+    char head[4];
+    if (!file.read(head, 4))
+        return fail();
+    qint64 start = 0;
+    char prefix[4];
+    if (std::memcmp(head, "DICM", 4) == 0) {
+        start = 4;
+    } else if (file.size() > 132 && file.seek(128) && file.read(prefix, 4) && std::memcmp(prefix, "DICM", 4) == 0) {
+        start = 132;
+    } else {
+        // A raw data set begins with one of the low groups.
+        const quint16 group = toU16(head, true);
+        if (group != 0 && group != 2 && group != 4 && group != 8)
+            return fail();
+        start = 0;
+    }
+    Walk walk(*this, file);
+    if (!walk.run(start))
+        return fail();
+    return true;
+}
+
+QStringList TDicomImage::TextLines() const
+{
+    if (text_.isEmpty())
+        return {};
+    return text_.split(QLatin1Char('\r'));
+}
+
+namespace {
+
+// Feeds the grey values of one frame, in file order, to `sink`. Reads the
+// frame in pieces so that only the image itself is held in memory.
+template <typename Sink>
+bool decodeFrame(BoundedFile &file, qint64 start, qint64 frameBytes, qint64 pixels, int bits, bool swap,
+                 bool isSigned, Sink sink)
+{
+    // A multiple of 2 and 3, so no 16-bit value or 12-bit pair is split.
+    constexpr qint64 kPiece = 6 * 65536;
+    if (!file.seek(start))
+        return false;
+    QByteArray buffer;
+    qint64 remaining = frameBytes;
+    qint64 index = 0;
+    while (remaining > 0 && index < pixels) {
+        const qint64 n = std::min(kPiece, remaining);
+        if (!file.read(n, buffer))
+            return false;
+        remaining -= n;
+        const auto *p = reinterpret_cast<const uchar *>(buffer.constData());
+        if (bits == 8) {
+            for (qint64 i = 0; i < n && index < pixels; ++i, ++index)
+                sink(int(p[i]));
+        } else if (bits == 16) {
+            for (qint64 i = 0; i + 1 < n && index < pixels; i += 2, ++index) {
+                quint16 raw = quint16(p[i] | (p[i + 1] << 8));
+                if (swap)
+                    raw = quint16((raw << 8) | (raw >> 8));
+                sink(isSigned ? int(qint16(raw)) : int(raw));
+            }
+        } else {
+            // Every three bytes hold two 12-bit values; an odd count of
+            // values ends with two bytes holding the last one.
+            for (qint64 i = 0; i + 1 < n && index < pixels; i += 3) {
+                const int b0 = p[i];
+                const int b1 = p[i + 1];
+                sink(b0 * 16 + (b1 & 0x0F));
+                ++index;
+                if (i + 2 < n && index < pixels) {
+                    const int b2 = p[i + 2];
+                    sink((b2 & 0x0F) * 256 + (b1 & 0xF0) + b2 / 16);
+                    ++index;
+                }
+            }
+        }
+    }
+    return index == pixels;
+}
+
+// (value - min) * 255 / (max - min), rounded to the nearest integer, halves
+// to even. A uniform image has no range to spread and is drawn black.
+int scaledGrey(int value, int min, int max)
+{
+    if (max <= min)
+        return 0;
+    const qint64 numerator = qint64(value - min) * 255;
+    const qint64 denominator = qint64(max) - min;
+    qint64 q = numerator / denominator;
+    const qint64 twiceRest = 2 * (numerator % denominator);
+    if (twiceRest > denominator || (twiceRest == denominator && (q & 1)))
+        ++q;
+    return int(q);
+}
+
+} // namespace
+
+bool TDicomImage::RenderFrame(int frame, bool force, const QString &path)
+{
+    if (!extractable_ || !headerComplete_) {
+        bitmap_ = QImage();
+        return false;
+    }
+    if (frame == lastFrame_ && !force)
+        return !bitmap_.isNull();
+    lastFrame_ = frame;
+    bitmap_ = QImage();
+    if (frame < 1)
+        return false;
+
+    const DicomImageDescription &d = description_;
+    const int bits = d.bitsAllocated;
+    if (bits != 8 && bits != 12 && bits != 16)
+        return false; // the file did not say how wide its values are
+    const qint64 pixels = qint64(d.width) * d.height;
+    if (pixels <= 0 || pixels > kMaxPixels)
+        return false;
+    const qint64 frameBytes = (pixels * bits + 7) / 8;
+    const qint64 frameStart = d.pixelDataOffset + qint64(frame - 1) * frameBytes;
+
+    BoundedFile file;
+    if (!file.open(path) || !file.seek(frameStart) || !file.fits(frameBytes))
+        return false;
+
+    // Without Bits Stored the values are as wide as they are allocated.
+    const int storedClass = d.bitsStoredClass != 0 ? d.bitsStoredClass : (bits == 8 ? 8 : 16);
+    // 8-bit values are grey levels as they stand, whatever Bits Stored
+    // claims; wider values holding at most 8 stored bits are taken as grey
+    // levels too (clamped); wider values are spread over 0..255.
+    const bool spread = bits != 8 && storedClass == 16;
+    const bool swap = bits == 16 && !d.littleEndian;
+    const bool isSigned = d.pixelRepresentation != 0;
+
+    int min = 0;
+    int max = 0;
+    if (spread) {
+        bool firstValue = true;
+        const bool ok = decodeFrame(file, frameStart, frameBytes, pixels, bits, swap, isSigned, [&](int v) {
+            if (firstValue || v < min)
+                min = v;
+            if (firstValue || v > max)
+                max = v;
+            firstValue = false;
+        });
+        if (!ok)
+            return false;
+    }
+
+    const int paddedWidth = (d.width + 7) / 8 * 8;
+    QImage image(paddedWidth, d.height, QImage::Format_Grayscale8);
+    if (image.isNull())
+        return false;
+    image.fill(0);
+    int row = 0;
+    int column = 0;
+    uchar *line = image.scanLine(0);
+    const bool ok = decodeFrame(file, frameStart, frameBytes, pixels, bits, swap, isSigned, [&](int v) {
+        line[column] = uchar(spread ? scaledGrey(v, min, max) : std::clamp(v, 0, 255));
+        if (++column == d.width) {
+            column = 0;
+            if (++row < d.height)
+                line = image.scanLine(row);
+        }
+    });
+    if (!ok)
+        return false;
+    bitmap_ = image;
+    return true;
+}
+
+} // namespace vexa

@@ -1,0 +1,88 @@
+#pragma once
+// Reader for uncompressed DICOM files taken in as chart pages: walks the
+// data elements up to the pixel data, builds a text of every element with
+// its name and value, and renders one frame into an 8-bit grey image.
+//
+// The reader knows nothing of windows: the English messages it would show
+// the operator are collected in order (messages()) for the caller to show.
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+namespace vexa {
+
+// What the element walk learnt about the image.
+struct DicomImageDescription {
+    qint32 width = 1;
+    qint32 height = 1;
+    qint32 frameCount = 1;
+    // Kept for the text's sake; the image ignores them.
+    double xSpacing = 1.0;
+    double ySpacing = 1.0;
+    double zSpacing = 1.0;
+    // File position right after the pixel data element's header.
+    qint64 pixelDataOffset = 0;
+    bool littleEndian = true;
+    // 8, 12 or 16; 0 when the file did not give a usable value.
+    int bitsAllocated = 0;
+    // 8 (at most 8 bits stored) or 16 (9 to 16), the stored value itself
+    // when above 16; 0 when the file does not say.
+    int bitsStoredClass = 0;
+    // 0 unsigned, 1 signed; -1 when the file does not say (read as signed).
+    int pixelRepresentation = -1;
+    quint32 pixelDataLength = 0;
+};
+
+class TDicomImage {
+public:
+    // The element text never grows beyond this many characters.
+    static constexpr int kMaxTextLength = 10000;
+    // Frames larger than this are refused before anything is allocated.
+    static constexpr qint64 kMaxPixels = 100'000'000;
+
+    // Reads the header and the element text of the file. True when the walk
+    // reached the pixel data. Does not render.
+    bool Open(const QString &path);
+
+    // The element text split at carriage returns; the piece after the last
+    // one is a line too (empty when the text ends with one). No lines for an
+    // empty text.
+    QStringList TextLines() const;
+
+    // Renders frame `frame` (1-based) of the file opened last into the
+    // bitmap. Without `force`, asking again for the frame asked last does
+    // nothing. True when a frame was rendered; otherwise the bitmap is empty
+    // (except for the repeated request without force, which leaves it alone).
+    bool RenderFrame(int frame, bool force, const QString &path);
+
+    // The rendered frame: Format_Grayscale8, the width padded to a multiple
+    // of 8 with black columns on the right. Null when nothing was rendered.
+    const QImage &Bitmap() const { return bitmap_; }
+    // Drops the rendered frame once the caller has copied it.
+    void ReleaseBitmap() { bitmap_ = QImage(); }
+
+    // Every element as "GGGG,EEEE,Description: value" ending in a carriage return.
+    const QString &elementText() const { return text_; }
+    // The English operator messages of the last Open, in order.
+    const QStringList &messages() const { return messages_; }
+    const DicomImageDescription &description() const { return description_; }
+    // False when the format or the pixel layout cannot be rendered.
+    bool isExtractable() const { return extractable_; }
+    // The result of the last Open.
+    bool isHeaderComplete() const { return headerComplete_; }
+
+private:
+    class Walk;
+
+    DicomImageDescription description_;
+    QString text_;
+    QStringList messages_;
+    QImage bitmap_;
+    bool extractable_ = true;
+    bool headerComplete_ = false;
+    int lastFrame_ = 0;
+};
+
+} // namespace vexa

@@ -1,0 +1,20 @@
+#include "dicom/dicompage.h"
+
+#include "dicom/dicomimage.h"
+
+namespace vexa {
+
+DicomPage readDicomPage(const QString &path)
+{
+    TDicomImage reader;
+    DicomPage page;
+    page.headerComplete = reader.Open(path);
+    page.textLines = reader.TextLines();
+    if (page.headerComplete && reader.RenderFrame(1, true, path))
+        page.image = reader.Bitmap().copy();
+    reader.ReleaseBitmap();
+    page.messages = reader.messages();
+    return page;
+}
+
+} // namespace vexa

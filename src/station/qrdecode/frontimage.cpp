@@ -1,0 +1,86 @@
+#include "qrdecode/frontimage.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vexa {
+
+namespace {
+int GreyOf(int r, int g, int b) { return (30 * r + 59 * g + 11 * b) / 100; }
+} // namespace
+
+bool TFrontImage::Greyscale(const QrPixelView &view, TPlaneGrey &grey)
+{
+    if (!view.Valid()) {
+        grey.Resize(0, 0);
+        return false;
+    }
+    grey.Resize(view.width, view.height);
+    for (int y = 0; y < view.height; ++y) {
+        const std::uint8_t *row = view.data + static_cast<std::ptrdiff_t>(y) * view.stride;
+        for (int x = 0; x < view.width; ++x) {
+            int level = 0;
+            switch (view.format) {
+            case QrPixelFormat::Grey8:
+                level = row[x];
+                break;
+            case QrPixelFormat::Rgb24:
+                level = GreyOf(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+                break;
+            case QrPixelFormat::Bgr24:
+                level = GreyOf(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+                break;
+            case QrPixelFormat::Rgba32:
+                level = GreyOf(row[4 * x], row[4 * x + 1], row[4 * x + 2]);
+                break;
+            case QrPixelFormat::Argb32: {
+                std::uint32_t word;
+                std::memcpy(&word, row + 4 * x, sizeof word);
+                level = GreyOf((word >> 16) & 0xff, (word >> 8) & 0xff, word & 0xff);
+                break;
+            }
+            }
+            grey.Set(x, y, static_cast<std::uint8_t>(level));
+        }
+    }
+    return true;
+}
+
+bool TFrontImage::Binarise(const TPlaneGrey &grey, TPlaneBoolean &binary) const
+{
+    const int w = grey.Width();
+    const int h = grey.Height();
+    if (w < 4 || h < 4) {
+        binary.Resize(0, 0);
+        return false;
+    }
+    const int aw = w / 4;
+    const int ah = h / 4;
+    int threshold[4][4];
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            int lo = 255;
+            int hi = 0;
+            for (int y = j * ah; y < (j + 1) * ah; ++y) {
+                for (int x = i * aw; x < (i + 1) * aw; ++x) {
+                    const int level = grey.Get(x, y);
+                    lo = std::min(lo, level);
+                    hi = std::max(hi, level);
+                }
+            }
+            threshold[i][j] = (lo + hi) / 2;
+        }
+    }
+    binary.Resize(w, h);
+    const std::int64_t offset = offset_;
+    for (int y = 0; y < h; ++y) {
+        const int j = std::min(y / ah, 3);
+        for (int x = 0; x < w; ++x) {
+            const int i = std::min(x / aw, 3);
+            binary.Set(x, y, grey.Get(x, y) + offset < threshold[i][j] ? 1 : 0);
+        }
+    }
+    return true;
+}
+
+} // namespace vexa

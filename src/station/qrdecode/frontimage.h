@@ -1,0 +1,33 @@
+#pragma once
+// The image side's first step: the frame's pixels to grey levels, and grey
+// levels to dark and light pixels with a threshold per area.
+
+#include "qrdecode/pixelview.h"
+#include "qrdecode/qrtypes.h"
+
+namespace vexa {
+
+class TFrontImage {
+public:
+    static constexpr int DefaultOffset = 10;
+
+    int Offset() const { return offset_; }
+    void SetOffset(int offset) { offset_ = offset; }
+
+    // Every pixel as (30 R + 59 G + 11 B) / 100. False (and an empty plane)
+    // for a view that cannot be read.
+    static bool Greyscale(const QrPixelView &view, TPlaneGrey &grey);
+
+    // Splits the plane into 4 x 4 areas of (width / 4) x (height / 4)
+    // pixels; an area's threshold is the middle of its darkest and lightest
+    // level, and a pixel is dark when its level plus the offset lies below
+    // the threshold of its area (the right and bottom remainders use the
+    // last area's). False (and an empty plane) when the plane is narrower or
+    // shorter than 4 pixels, which leaves no area to measure.
+    bool Binarise(const TPlaneGrey &grey, TPlaneBoolean &binary) const;
+
+private:
+    int offset_ = DefaultOffset;
+};
+
+} // namespace vexa

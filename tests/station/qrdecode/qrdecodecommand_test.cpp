@@ -1,0 +1,82 @@
+// vexatool qr-decode: exit codes and output, run in-process.
+
+#include "qrsymbols.h"
+#include "support/qtprint.h"
+#include "support/tempfolder.h"
+#include "text/cp932.h"
+#include "tool/qrdecodecommand.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CommandRun {
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+CommandRun RunCommand(const QStringList &args)
+{
+    QBuffer out;
+    QBuffer err;
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+    CommandRun run;
+    run.code = vexa::runQrDecodeCommand(args, out, err);
+    run.out = out.data();
+    run.err = err.data();
+    return run;
+}
+
+} // namespace
+
+TEST(QrDecodeCommand, RefusesBadUsage)
+{
+    for (const QStringList &args : {QStringList{}, QStringList{"--raw"}, QStringList{"a.png", "b.png"},
+                                    QStringList{"--text", "a.png"}, QStringList{"-r", "a.png"}}) {
+        const CommandRun run = RunCommand(args);
+        EXPECT_EQ(run.code, 2) << args.join(' ').toStdString();
+        EXPECT_EQ(run.err, "usage: vexatool qr-decode [--raw] IMAGE\n");
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+}
+
+TEST(QrDecodeCommand, ReportsFailuresOnTheErrorOutput)
+{
+    vexa::test::TempFolder folder;
+    const CommandRun missing = RunCommand({folder.file("none.png")});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_TRUE(missing.out.isEmpty());
+    EXPECT_FALSE(missing.err.isEmpty());
+
+    QImage blank(120, 80, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    ASSERT_TRUE(blank.save(folder.file("blank.png")));
+    const CommandRun none = RunCommand({folder.file("blank.png")});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_TRUE(none.out.isEmpty());
+    EXPECT_EQ(none.err, QStringLiteral("位置検出パターンがみつかりません。\n").toUtf8());
+}
+
+TEST(QrDecodeCommand, PrintsTheTextAsUtf8OrTheRawBytes)
+{
+    if (!qrtest::HaveQrencode())
+        GTEST_SKIP() << "qrencode is not on PATH";
+    vexa::test::TempFolder folder;
+    const QByteArray kanji = vexa::text::toCp932(QStringLiteral("患者番号12345678"));
+    ASSERT_TRUE(qrtest::Qrencode({"-k", "-s", "4"}, kanji).save(folder.file("kanji.png")));
+
+    const CommandRun text = RunCommand({folder.file("kanji.png")});
+    EXPECT_EQ(text.code, 0);
+    EXPECT_EQ(text.out, QStringLiteral("患者番号12345678\n").toUtf8());
+    EXPECT_TRUE(text.err.isEmpty());
+
+    const CommandRun raw = RunCommand({"--raw", folder.file("kanji.png")});
+    EXPECT_EQ(raw.code, 0);
+    EXPECT_EQ(raw.out, kanji);
+    const CommandRun rawAfter = RunCommand({folder.file("kanji.png"), "--raw"});
+    EXPECT_EQ(rawAfter.out, kanji);
+}

@@ -1,0 +1,157 @@
+#include "qrsymbols.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTransform>
+
+namespace qrtest {
+
+bool HaveQrencode() { return !QStandardPaths::findExecutable(QStringLiteral("qrencode")).isEmpty(); }
+
+QImage Qrencode(const QStringList &options, const QByteArray &content)
+{
+    QProcess process;
+    process.start(QStringLiteral("qrencode"), QStringList{"-t", "PNG", "-o", "-"} + options);
+    if (!process.waitForStarted())
+        return {};
+    process.write(content);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    QImage image;
+    image.loadFromData(process.readAllStandardOutput(), "PNG");
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+vexa::TPlaneBoolean QrencodeMatrix(const QStringList &options, const QByteArray &content)
+{
+    vexa::TPlaneBoolean matrix;
+    const QImage image = Qrencode(options + QStringList{"-s", "1", "-m", "0"}, content);
+    if (image.isNull())
+        return matrix;
+    matrix.Resize(image.width(), image.height());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            matrix.Set(x, y, qGray(image.pixel(x, y)) < 128 ? 1 : 0);
+    return matrix;
+}
+
+QImage Render(const vexa::TPlaneBoolean &matrix, int moduleSize, int quietZone, QColor dark, QColor light)
+{
+    const int side = (matrix.Width() + 2 * quietZone) * moduleSize;
+    QImage image(side, (matrix.Height() + 2 * quietZone) * moduleSize, QImage::Format_RGB32);
+    image.fill(light);
+    QPainter painter(&image);
+    for (int y = 0; y < matrix.Height(); ++y)
+        for (int x = 0; x < matrix.Width(); ++x)
+            if (matrix.Get(x, y))
+                painter.fillRect((x + quietZone) * moduleSize, (y + quietZone) * moduleSize, moduleSize, moduleSize,
+                                 dark);
+    return image;
+}
+
+QImage Turned(const QImage &image, double degrees)
+{
+    QTransform turn;
+    turn.rotate(degrees);
+    const QImage turned = image.convertToFormat(QImage::Format_ARGB32).transformed(turn, Qt::SmoothTransformation);
+    QImage out(turned.size(), QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter painter(&out);
+    painter.drawImage(0, 0, turned);
+    return out;
+}
+
+QImage SideBySide(const QImage &a, const QImage &b)
+{
+    QImage out(a.width() + b.width(), std::max(a.height(), b.height()), QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter painter(&out);
+    painter.drawImage(0, 0, a);
+    painter.drawImage(a.width(), 0, b);
+    return out;
+}
+
+void BitWriter::Put(int value, int bits)
+{
+    for (int i = bits - 1; i >= 0; --i)
+        bits_.push_back((value >> i) & 1);
+}
+
+vexa::TIntegers BitWriter::Codewords() const
+{
+    vexa::TIntegers out((bits_.size() + 7) / 8, 0);
+    for (std::size_t i = 0; i < bits_.size(); ++i)
+        if (bits_[i])
+            out[i / 8] |= 0x80 >> (i % 8);
+    return out;
+}
+
+namespace {
+// GF(256) with x^8 + x^4 + x^3 + x^2 + 1, by shift and add.
+int GfMul(int a, int b)
+{
+    int product = 0;
+    while (b) {
+        if (b & 1)
+            product ^= a;
+        b >>= 1;
+        a <<= 1;
+        if (a & 0x100)
+            a ^= 0x11d;
+    }
+    return product;
+}
+} // namespace
+
+vexa::TIntegers RsEncode(const vexa::TIntegers &data, int ecCount)
+{
+    // Generator (x - alpha^0)(x - alpha^1)...(x - alpha^(ecCount - 1)),
+    // highest power first.
+    std::vector<int> generator{1};
+    int root = 1;
+    for (int i = 0; i < ecCount; ++i) {
+        std::vector<int> next(generator.size() + 1, 0);
+        for (std::size_t j = 0; j < generator.size(); ++j) {
+            next[j] ^= generator[j];
+            next[j + 1] ^= GfMul(generator[j], root);
+        }
+        generator = next;
+        root = GfMul(root, 2);
+    }
+    std::vector<int> remainder(ecCount, 0);
+    for (int d : data) {
+        const int factor = d ^ remainder[0];
+        remainder.erase(remainder.begin());
+        remainder.push_back(0);
+        for (int j = 0; j < ecCount; ++j)
+            remainder[j] ^= GfMul(generator[j + 1], factor);
+    }
+    vexa::TIntegers block = data;
+    block.insert(block.end(), remainder.begin(), remainder.end());
+    return block;
+}
+
+int FormatWord(int data)
+{
+    int remainder = data << 10;
+    for (int bit = 14; bit >= 10; --bit)
+        if (remainder & (1 << bit))
+            remainder ^= 0x537 << (bit - 10);
+    return (data << 10) | remainder;
+}
+
+int Gf16Power(int i)
+{
+    int v = 1;
+    for (int k = 0; k < i; ++k) {
+        v <<= 1;
+        if (v & 0x10)
+            v ^= 0x13;
+    }
+    return v;
+}
+
+} // namespace qrtest
