@@ -4,6 +4,7 @@
 #include "database/dberrormes.h"
 #include "database/keywordtab.h"
 #include "database/listfile.h"
+#include "dicom/dicomimage.h"
 #include "filing/logwindows.h"
 #include "folders/dirfile.h"
 #include "intake/imageshow.h"
@@ -74,6 +75,9 @@ TMainForm::TMainForm(const QString &programFolder, OperatorPrompts &prompts, Set
     // 2. Settings: defaults, then whatever the store holds.
     settings_ = std::make_unique<TRegistory>();
     settings_->Load(settingsStore_);
+    // 5. The DICOM reader and the text lines of the last DICOM file read.
+    dicom_ = std::make_unique<TDicomImage>();
+    dicomTextLines_.clear();
     // 6. No page selected yet.
     selectedPage = -1;
     // 7. The chart table; a failure is reported by the show step.
@@ -406,6 +410,9 @@ void TMainForm::FormClose()
     else if (saved.status == SettingsSaveResult::Status::CommitFailed)
         prompts_.error(this, QString(),
                        QStringLiteral("Failed to write the key '%1'").arg(QLatin1String(kSettingsKeyPath)));
+    // 4. The DICOM reader and its text.
+    dicom_.reset();
+    dicomTextLines_.clear();
     // 5. The remembered lists, each file replaced whole.
     saveListFiles();
     // 6. The chart table.

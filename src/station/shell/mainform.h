@@ -25,6 +25,7 @@ class ChartTable;
 class KeywordTab;
 class OperatorPrompts;
 class SettingsBackend;
+class TDicomImage;
 class TDirFile;
 class TRegistory;
 struct StationWindows;
@@ -74,6 +75,9 @@ public:
     TRegistory &settings() { return *settings_; }
     ChartTable &chartTable() { return *table_; }
     PageList &pages() { return pages_; }
+    TDirFile &folder() { return *folder_; }          // from the show step on
+    TDicomImage &dicomReader() { return *dicom_; }
+    OperatorPrompts &prompts() { return prompts_; }
     const QString &programFolder() const { return programFolder_; }
     QString listFilePath(const QString &name) const;
     int selectedPage = -1;
@@ -140,6 +144,8 @@ private:
     std::unique_ptr<TRegistory> settings_;
     std::unique_ptr<ChartTable> table_;
     std::unique_ptr<TDirFile> folder_;
+    std::unique_ptr<TDicomImage> dicom_;
+    QStringList dicomTextLines_; // the text of the last DICOM file read
     PageList pages_;
     StationWindows *windows_ = nullptr;
     QSet<const QAction *> unbuilt_;

@@ -11,6 +11,7 @@
 #include "shell/stationwindows.h"
 #include "support/qtprint.h"
 #include "support/scriptedprompts.h"
+#include "support/station.h"
 #include "support/tempfolder.h"
 #include "text/cp932.h"
 #include "ui/comboitems.h"
@@ -32,6 +33,7 @@
 
 using namespace vexa;
 using vexa::test::ScriptedPrompts;
+using vexa::test::Station;
 using vexa::test::TempFolder;
 
 namespace {
@@ -44,25 +46,6 @@ QByteArray cp(const char *utf8)
 {
     return text::toCp932(QString::fromUtf8(utf8));
 }
-
-// A running station on a temporary program folder.
-class Station {
-public:
-    explicit Station(const TempFolder &folder, MemorySettingsBackend &store, ScriptedPrompts &prompts)
-        : form(folder.path(), prompts, store)
-    {
-        createStationWindows(form, windows);
-    }
-    // Shows the main window and lets the message loop run its show step.
-    void start()
-    {
-        form.show();
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
-    TMainForm form;
-    StationWindows windows;
-};
 
 class MainFormTest : public ::testing::Test {
 protected:
