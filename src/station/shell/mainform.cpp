@@ -344,6 +344,20 @@ void TMainForm::FormShow()
     }
 }
 
+bool TMainForm::ReadDicomPage(const QString &file, bool wantText)
+{
+    const bool opened = dicom_->Open(file);
+    dicomTextLines_.clear();
+    if (opened) {
+        if (wantText)
+            dicomTextLines_ = dicom_->TextLines();
+        dicom_->RenderFrame(1, true, file);
+    }
+    for (const QString &text : dicom_->messages())
+        prompts_.inform(this, QString(), text);
+    return opened;
+}
+
 void TMainForm::loadListFiles()
 {
     auto load = [this](const QString &name, auto apply) {

@@ -55,6 +55,13 @@ public:
     // The show step; runs once, when the message loop first shows the window.
     void FormShow();
 
+    // Reads a DICOM page with the DICOM reader: its element text into the
+    // DICOM text lines when wanted, frame 1 rendered. The reader's own
+    // messages are shown as message boxes. Callers copy dicomReader().Bitmap()
+    // and then call dicomReader().ReleaseBitmap().
+    bool ReadDicomPage(const QString &file, bool wantText);
+    const QStringList &dicomTextLines() const { return dicomTextLines_; }
+
     // Menu handlers that are the main window's own.
     void EditMenuClick();
     void FileNemuClick();
