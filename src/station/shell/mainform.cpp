@@ -358,6 +358,17 @@ bool TMainForm::ReadDicomPage(const QString &file, bool wantText)
     return opened;
 }
 
+void TMainForm::RefreshCheckTab()
+{
+    // The patient-check and QR-frame displays are not available yet.
+}
+
+void TMainForm::FreePageList()
+{
+    pages_.clear();
+    ListView1->clear();
+}
+
 void TMainForm::loadListFiles()
 {
     auto load = [this](const QString &name, auto apply) {
@@ -415,7 +426,7 @@ void TMainForm::FormClose()
 {
     closed_ = true;
     // 2. Page list and folder object.
-    pages_.clear();
+    FreePageList();
     folder_.reset();
     // 3. Settings back to the store.
     const SettingsSaveResult saved = settings_->Save(settingsStore_);
@@ -438,6 +449,7 @@ void TMainForm::PageControl1Change(int index)
 {
     if (PageControl1->widget(index) == TabSheet5)
         TabSheet5->SetKeyCaptions(*settings_);
+    RefreshCheckTab();
 }
 
 void TMainForm::FileNemuClick()

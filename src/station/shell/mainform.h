@@ -62,6 +62,13 @@ public:
     bool ReadDicomPage(const QString &file, bool wantText);
     const QStringList &dicomTextLines() const { return dicomTextLines_; }
 
+    // Refreshes the identification tab that is active (patient check or QR
+    // frame): after every intake, on every tab change and at the start of Save.
+    void RefreshCheckTab();
+
+    // Frees every page record and empties the page view and the thumbnails.
+    void FreePageList();
+
     // Menu handlers that are the main window's own.
     void EditMenuClick();
     void FileNemuClick();
