@@ -3,8 +3,11 @@
 #include "dicomcommand.h"
 #include "pdfcommand.h"
 #include "qrdecodecommand.h"
+#include "qrencodecommand.h"
 #include "toolcommands.h"
+#include "viewerfilecommand.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -25,8 +28,11 @@ const Command kCommands[] = {
     {"folder", vexa::tool::runFolderCommand, false},
     {"settings", vexa::tool::runSettingsCommand, false},
     {"dicom", [](const QStringList &args) { return vexa::runDicomCommand(args); }, true},
-    {"qr-decode", [](const QStringList &args) { return vexa::runQrDecodeCommand(args); }, true},
+    // Reading an image needs no GUI application (the image plugins load with
+    // a core one), and starting none keeps a scripted decode quick.
+    {"qr-decode", [](const QStringList &args) { return vexa::runQrDecodeCommand(args); }, false},
     {"pdf", [](const QStringList &args) { return vexa::tool::runPdfCommand(args); }, true},
+    {"viewerfile", vexa::tool::runViewerFileCommand, false},
 };
 
 int usage()
@@ -38,8 +44,14 @@ int usage()
                "  settings [--file PATH] [--set NAME=VALUE]...\n"
                "  dicom [--png OUT.png] FILE\n"
                "  qr-decode [--raw] IMAGE\n"
+               "  qr-encode [--version V] [--level L|M|Q|H] [--mode auto|numeric|alnum|byte|kanji]\n"
+               "      [--mask auto|0..7] [--module N] [--pbm] TEXT [OUTPUT.png]\n"
                "  pdf --output OUT.pdf [--width W] [--height H] [--quality Q] [--stretch]\n"
-               "      (--page FILE [--bookmark TEXT] [--note LINE]...)...\n",
+               "      (--page FILE [--bookmark TEXT] [--note LINE]...)...\n"
+               "  viewerfile dump [--show-passwords] [--key-file KEYFILE] FILE\n"
+               "  viewerfile write FILE --base PATH [--user NUMBER:PASSWORD]... [--front1 T] ... [--back4 T]\n"
+               "      [--key-file KEYFILE]\n"
+               "  viewerfile new-key KEYFILE\n",
                stderr);
     return 2;
 }
@@ -50,6 +62,14 @@ int main(int argc, char **argv)
 {
     if (argc < 2)
         return usage();
+    // The QR component is a widget, so its command runs in a widget
+    // application (on the offscreen platform unless told otherwise).
+    if (std::strcmp(argv[1], "qr-encode") == 0) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        return vexa::runQrEncodeCommand(QCoreApplication::arguments().mid(2));
+    }
     for (const Command &command : kCommands) {
         if (std::strcmp(argv[1], command.name) != 0)
             continue;

@@ -12,6 +12,25 @@ namespace {
 const char kUsage[] = "usage: vexatool qr-decode [--raw] IMAGE\n";
 
 void WriteLine(QIODevice &device, const QString &text) { device.write(text.toUtf8() + '\n'); }
+
+// The format of a page image told by its first bytes, or empty. Naming it
+// spares the reader from loading every image plugin to ask each one.
+QByteArray FormatByContent(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(4);
+    if (head.startsWith("\x89PNG"))
+        return "png";
+    if (head.startsWith("\xFF\xD8\xFF"))
+        return "jpeg";
+    if (head.startsWith("BM"))
+        return "bmp";
+    if (head.startsWith(QByteArrayLiteral("II*\0")) || head.startsWith(QByteArrayLiteral("MM\0*")))
+        return "tiff";
+    return {};
+}
 } // namespace
 
 int runQrDecodeCommand(const QStringList &args, QIODevice &out, QIODevice &err)
@@ -36,6 +55,10 @@ int runQrDecodeCommand(const QStringList &args, QIODevice &out, QIODevice &err)
     }
 
     QImageReader reader(path);
+    if (const QByteArray format = FormatByContent(path); !format.isEmpty()) {
+        reader.setFormat(format);
+        reader.setAutoDetectImageFormat(false);
+    }
     const QImage image = reader.read();
     if (image.isNull()) {
         WriteLine(err, QStringLiteral("qr-decode: cannot read image %1: %2").arg(path, reader.errorString()));

@@ -1,21 +1,25 @@
 #include "cover/coverwindows.h"
 
+#include "shell/stationwindows.h"
+
 namespace vexa {
 
-TFaceForm::TFaceForm(QWidget *parent) : StationDialog(QStringLiteral("TFaceForm"), QStringLiteral("表紙の作成"), parent) {}
-
-TPrintFormatForm::TPrintFormatForm(QWidget *parent) : StationDialog(QStringLiteral("TPrintFormatForm"), QStringLiteral("表紙印刷"), parent) {}
-
-TTxtAtrForm::TTxtAtrForm(QWidget *parent) : StationDialog(QStringLiteral("TTxtAtrForm"), QStringLiteral("文字のプロパティ"), parent) {}
-
-TQRimgAtrForm::TQRimgAtrForm(QWidget *parent) : StationDialog(QStringLiteral("TQRimgAtrForm"), QStringLiteral("ＱＲコードプロパティ"), parent) {}
-
-TPrintSetForm::TPrintSetForm(QWidget *parent) : StationDialog(QStringLiteral("TPrintSetForm"), QStringLiteral("プリンタ印字密度設定"), parent) {}
-
-TPrintPanelSetForm::TPrintPanelSetForm(QWidget *parent) : StationDialog(QStringLiteral("TPrintPanelSetForm"), QStringLiteral("表示パネル設定"), parent) {}
-
-TPrintExecForm::TPrintExecForm(QWidget *parent) : StationDialog(QStringLiteral("TPrintExecForm"), QStringLiteral("プリントの実行"), parent) {}
-
-TTestDataForm::TTestDataForm(QWidget *parent) : StationDialog(QStringLiteral("TTestDataForm"), QStringLiteral("テストデータの入力"), parent) {}
+void attachCoverWindows(StationWindows &w, TRegistory &settings, OperatorPrompts &prompts)
+{
+    CoverContext context;
+    context.settings = &settings;
+    context.prompts = &prompts;
+    context.face = w.FaceForm;
+    context.layout = w.PrintFormatForm;
+    context.textProperty = w.TxtAtrForm;
+    context.qrProperty = w.QRimgAtrForm;
+    context.printDensity = w.PrintSetForm;
+    context.panelSettings = w.PrintPanelSetForm;
+    context.printRange = w.PrintExecForm;
+    context.testData = w.TestDataForm;
+    w.FaceForm->Attach(context);
+    w.PrintFormatForm->Attach(context);
+    w.TxtAtrForm->Attach(prompts);
+}
 
 } // namespace vexa

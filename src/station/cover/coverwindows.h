@@ -1,50 +1,22 @@
 #pragma once
-// Windows of the cover sheets.
-// Each is created once at start; their controls and handlers are added
-// as their commands are built (the main menu keeps those commands disabled
-// until then).
-#include "ui/stationdialog.h"
+// Windows of the cover sheets, created once at start by the station. After
+// every window exists, attachCoverWindows lets them find the settings, the
+// operator prompts, the printer and each other.
+#include "cover/faceform.h"
+#include "cover/printexecform.h"
+#include "cover/printformatform.h"
+#include "cover/printpanelsetform.h"
+#include "cover/printsetform.h"
+#include "cover/qrimgatrform.h"
+#include "cover/testdataform.h"
+#include "cover/txtatrform.h"
 
 namespace vexa {
 
-class TFaceForm : public StationDialog {
-public:
-    explicit TFaceForm(QWidget *parent = nullptr);
-};
+class OperatorPrompts;
+class TRegistory;
+struct StationWindows;
 
-class TPrintFormatForm : public StationDialog {
-public:
-    explicit TPrintFormatForm(QWidget *parent = nullptr);
-};
-
-class TTxtAtrForm : public StationDialog {
-public:
-    explicit TTxtAtrForm(QWidget *parent = nullptr);
-};
-
-class TQRimgAtrForm : public StationDialog {
-public:
-    explicit TQRimgAtrForm(QWidget *parent = nullptr);
-};
-
-class TPrintSetForm : public StationDialog {
-public:
-    explicit TPrintSetForm(QWidget *parent = nullptr);
-};
-
-class TPrintPanelSetForm : public StationDialog {
-public:
-    explicit TPrintPanelSetForm(QWidget *parent = nullptr);
-};
-
-class TPrintExecForm : public StationDialog {
-public:
-    explicit TPrintExecForm(QWidget *parent = nullptr);
-};
-
-class TTestDataForm : public StationDialog {
-public:
-    explicit TTestDataForm(QWidget *parent = nullptr);
-};
+void attachCoverWindows(StationWindows &windows, TRegistory &settings, OperatorPrompts &prompts);
 
 } // namespace vexa

@@ -219,6 +219,7 @@ ChartTable::ChartTable()
 
 ChartTable::~ChartTable()
 {
+    lookup_.reset();
     dropConnection(connectionName_);
 }
 
@@ -256,6 +257,7 @@ bool ChartTable::isOpen() const
 
 void ChartTable::close()
 {
+    lookup_.reset();
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
     if (db.isOpen())
         db.close();
@@ -304,13 +306,31 @@ std::optional<qint64> ChartTable::findByPath(const QString &path)
 {
     if (!isOpen())
         return std::nullopt;
-    QSqlQuery q(QSqlDatabase::database(connectionName_, false));
-    const QString sql = QStringLiteral("SELECT rowid FROM %1 INDEXED BY %2 WHERE FilePath = ? LIMIT 1")
-                            .arg(quotedTable(), QLatin1String(kIndexName));
-    if (!q.prepare(sql))
+    if (!lookup_) {
+        auto q = std::make_unique<QSqlQuery>(QSqlDatabase::database(connectionName_, false));
+        q->setForwardOnly(true);
+        const QString sql = QStringLiteral("SELECT rowid FROM %1 INDEXED BY %2 WHERE FilePath = ? LIMIT 1")
+                                .arg(quotedTable(), QLatin1String(kIndexName));
+        if (!q->prepare(sql))
+            return std::nullopt;
+        lookup_ = std::move(q);
+    }
+    lookup_->bindValue(0, nonNull(path));
+    std::optional<qint64> found;
+    if (lookup_->exec() && lookup_->next())
+        found = lookup_->value(0).toLongLong();
+    // Reset the statement at once: a statement left open keeps the file's
+    // read lock, and other connections could then not write.
+    lookup_->finish();
+    return found;
+}
+
+std::optional<qint64> ChartTable::rowCount()
+{
+    if (!isOpen())
         return std::nullopt;
-    q.addBindValue(nonNull(path));
-    if (!q.exec() || !q.next())
+    QSqlQuery q(QSqlDatabase::database(connectionName_, false));
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(quotedTable())) || !q.next())
         return std::nullopt;
     return q.value(0).toLongLong();
 }

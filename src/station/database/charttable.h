@@ -13,7 +13,10 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
+
+class QSqlQuery;
 
 namespace vexa {
 
@@ -60,8 +63,13 @@ public:
 
     // Exact look-up of a FilePath through REGPATH; the rowid of a matching
     // row. Nothing when there is none or the store is closed. Rowids are
-    // stable while the program runs; a VACUUM may renumber them.
+    // stable while the program runs; a VACUUM may renumber them. The
+    // statement is prepared once per opening, as the registration check
+    // looks up every file of a tree.
     std::optional<qint64> findByPath(const QString &path);
+
+    // Number of rows; nothing when the store is closed or cannot be read.
+    std::optional<qint64> rowCount();
 
     // The moment stored in CreateDateTime; local time by default.
     void setClock(std::function<QDateTime()> clock);
@@ -81,6 +89,7 @@ private:
     bool fail(const QString &reason);
 
     QString connectionName_;
+    std::unique_ptr<QSqlQuery> lookup_; // prepared on first use, dropped on close
     std::function<QDateTime()> clock_;
     QString lastError_;
 };

@@ -1,8 +1,17 @@
 #include "filing/logwindows.h"
 
+#include "filing/savelog.h"
+#include "shell/settings/registory.h"
+#include "ui/operatorprompts.h"
+#include "ui/platformerrors.h"
+
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -26,7 +35,8 @@ QPlainTextEdit *makeMemo(QWidget *parent, const QString &name, bool readOnly)
 }
 } // namespace
 
-TLog::TLog(QWidget *parent) : StationDialog(QStringLiteral("TLog"), QStringLiteral("作成ログ"), parent)
+TLog::TLog(OperatorPrompts &prompts, TRegistory &settings, QWidget *parent)
+    : StationDialog(QStringLiteral("TLog"), QStringLiteral("作成ログ"), parent), prompts_(prompts), settings_(settings)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     resize(477, 622);
@@ -36,7 +46,7 @@ TLog::TLog(QWidget *parent) : StationDialog(QStringLiteral("TLog"), QStringLiter
     QMenu *fileMenu = menuBar->addMenu(QStringLiteral("ファイル"));
     AppendSaveMenu = fileMenu->addAction(QStringLiteral("追加保存"));
     AppendSaveMenu->setObjectName(QStringLiteral("AppendSaveMenu"));
-    AppendSaveMenu->setEnabled(false); // appending to a log file is not available yet
+    connect(AppendSaveMenu, &QAction::triggered, this, &TLog::FileAddClick);
     fileMenu->addSeparator();
     CloseMenu = fileMenu->addAction(QStringLiteral("閉じる"));
     CloseMenu->setObjectName(QStringLiteral("CloseMenu"));
@@ -50,18 +60,50 @@ TLog::TLog(QWidget *parent) : StationDialog(QStringLiteral("TLog"), QStringLiter
     layout->addWidget(StatusBar1);
 }
 
-QStringList TLog::lines() const { return memoLines(LogMemo); }
-
 void TLog::addLine(const QString &line)
 {
+    lines_ << line;
     LogMemo->appendPlainText(line);
+    // Show the start of the new line: the patient number and the path's
+    // beginning tell the lines apart.
+    QTextCursor cursor = LogMemo->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.movePosition(QTextCursor::StartOfBlock);
+    LogMemo->setTextCursor(cursor);
+    LogMemo->horizontalScrollBar()->setValue(0);
     modified_ = true;
 }
 
 void TLog::clearLog()
 {
+    lines_.clear();
     LogMemo->clear();
     modified_ = false;
+}
+
+void TLog::FileAddClick()
+{
+    const QString start = QDir(settings_.LogOutFolder).filePath(suggestedFileName);
+    QString path = prompts_.chooseFileToSave(this, QString(), start, QStringLiteral("テキスト (*.txt)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".txt");
+    const QFileInfo chosen(path);
+    settings_.LogOutFolder = chosen.absolutePath();
+    suggestedFileName = chosen.fileName();
+    StatusBar1->clearMessage();
+    switch (appendLogFile(path, lines_)) {
+    case LogAppendResult::CannotOpen:
+        prompts_.error(this, QString(), cannotReadText(path));
+        return;
+    case LogAppendResult::WriteFailed:
+        StatusBar1->showMessage(QStringLiteral("*** ファイル追加エラーが発生しました。"));
+        return;
+    case LogAppendResult::Appended:
+        modified_ = false;
+        return;
+    }
 }
 
 TErrorLogForm::TErrorLogForm(QWidget *parent)

@@ -1,25 +1,45 @@
 #include "shell/mainform.h"
 
+#include "cover/faceform.h"
 #include "database/charttable.h"
+#include "database/chartquery.h"
+#include "database/databasewindows.h"
 #include "database/dberrormes.h"
 #include "database/keywordtab.h"
 #include "database/listfile.h"
 #include "dicom/dicomimage.h"
+#include "filing/filingwindows.h"
 #include "filing/logwindows.h"
+#include "filing/stationsave.h"
 #include "folders/dirfile.h"
+#include "intake/deletewindows.h"
 #include "intake/imageshow.h"
+#include "intake/intakefiles.h"
+#include "intake/pageimage.h"
+#include "intake/pagelistview.h"
+#include "intake/pagemoves.h"
+#include "intake/readset.h"
+#include "intake/scanner.h"
+#include "intake/scansourcedialog.h"
+#include "text/cp932.h"
+#include "qrdecode/qrdecode.h"
+#include "shell/identification.h"
+#include "shell/qrframeview.h"
 #include "shell/settings/registory.h"
 #include "shell/infoform.h"
 #include "shell/stationwindows.h"
 #include "ui/comboitems.h"
 #include "ui/operatorprompts.h"
 #include "ui/platformerrors.h"
+#include "viewer/pdfviewerform.h"
+#include "viewer/viewersetform.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -84,6 +104,7 @@ TMainForm::TMainForm(const QString &programFolder, OperatorPrompts &prompts, Set
     table_ = std::make_unique<ChartTable>();
     if (!table_->open(programFolder_))
         table_->close();
+    query_ = std::make_unique<ChartQuery>(programFolder_);
 
     buildToolbar();
     buildTabs();
@@ -127,9 +148,8 @@ void TMainForm::buildToolbar()
     toolButton(ScannerOpen, QStringLiteral("ScannerOpen"), QStyle::SP_DriveHDIcon, QStringLiteral("スキャナ画像読取"));
     toolButton(FileOpen, QStringLiteral("FileOpen"), QStyle::SP_DirOpenIcon, QStringLiteral("フォルダー画像取込"));
     toolButton(LogBtn, QStringLiteral("LogBtn"), QStyle::SP_FileDialogDetailedView, QStringLiteral("保存ログ"));
-    // Intake and filing are not available yet.
-    ScannerOpen->setEnabled(false);
-    FileOpen->setEnabled(false);
+    connect(ScannerOpen, &QToolButton::clicked, this, &TMainForm::ScannerOpenClick);
+    connect(FileOpen, &QToolButton::clicked, this, &TMainForm::FileOpenClick);
     connect(LogBtn, &QToolButton::clicked, this, &TMainForm::LogBtnClick);
 
     auto *panel = new QWidget(bar);
@@ -148,7 +168,7 @@ void TMainForm::buildToolbar()
     VolNoEdit->setFixedWidth(50);
     SaveButton = new QPushButton(QStringLiteral("保存"), panel);
     SaveButton->setObjectName(QStringLiteral("SaveButton"));
-    SaveButton->setEnabled(false); // filing is not available yet
+    connect(SaveButton, &QPushButton::clicked, this, &TMainForm::SaveButtonClick);
     layout->addWidget(idLabel);
     layout->addWidget(IdEdit);
     layout->addSpacing(8);
@@ -169,27 +189,30 @@ void TMainForm::buildTabs()
     TabSheet2 = new QWidget(PageControl1);
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
     auto *pageLayout = new QHBoxLayout(TabSheet2);
-    ListView1 = new QListWidget(TabSheet2);
+    auto *pageView = new PageListView(TabSheet2);
+    ListView1 = pageView;
     ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setViewMode(QListView::IconMode);
     pageLayout->addWidget(ListView1);
+    connect(pageView, &PageListView::dragStarted, this, &TMainForm::ListView1StartDrag);
+    connect(pageView, &PageListView::draggedOver, this, &TMainForm::ListView1DragOver);
+    connect(pageView, &PageListView::dropped, this, &TMainForm::ListView1DragDrop);
+    connect(pageView, &PageListView::captionEdited, this, &TMainForm::ListView1Edited);
+    connect(pageView, &PageListView::mouseReleased, this, &TMainForm::ListView1MouseUp);
 
     TabSheet1 = new QWidget(PageControl1);
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    auto *checkLayout = new QHBoxLayout(TabSheet1);
+    // Image1 and Image2 are placed by TabSheet1Resize.
     Image1 = new QLabel(TabSheet1);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image2 = new QLabel(TabSheet1);
     Image2->setObjectName(QStringLiteral("Image2"));
-    checkLayout->addWidget(Image1, 1);
-    checkLayout->addWidget(Image2, 1);
 
     TabSheet3 = new QWidget(PageControl1);
     TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
     auto *frameLayout = new QHBoxLayout(TabSheet3);
     ScrollBox1 = new QScrollArea(TabSheet3);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-    Image3 = new QLabel(ScrollBox1);
+    Image3 = new QRFrameView(ScrollBox1);
     Image3->setObjectName(QStringLiteral("Image3"));
     ScrollBox1->setWidget(Image3);
     frameLayout->addWidget(ScrollBox1);
@@ -203,6 +226,7 @@ void TMainForm::buildTabs()
     PageControl1->addTab(TabSheet3, QStringLiteral("QR枠"));
     PageControl1->addTab(TabSheet5, QStringLiteral("キーワード"));
     connect(PageControl1, &QTabWidget::currentChanged, this, &TMainForm::PageControl1Change);
+    setUpIdentificationTabs();
     setCentralWidget(PageControl1);
 }
 
@@ -232,25 +256,35 @@ void TMainForm::buildMenus()
     };
 
     FileNemu = menu(QStringLiteral("FileNemu"), QStringLiteral("ファイル"));
-    ScannerImage = addItem(FileNemu, QStringLiteral("ScannerImage"), QStringLiteral("スキャナフォルダーからの追加画像取込み"), false);
-    FolderImage = addItem(FileNemu, QStringLiteral("FolderImage"), QStringLiteral("フォルダーからの画像追加取込み"), false);
+    ScannerImage = addItem(FileNemu, QStringLiteral("ScannerImage"), QStringLiteral("スキャナフォルダーからの追加画像取込み"), true);
+    FolderImage = addItem(FileNemu, QStringLiteral("FolderImage"), QStringLiteral("フォルダーからの画像追加取込み"), true);
     FileNemu->addSeparator();
-    TwainSourceMenu = addItem(FileNemu, QStringLiteral("TwainSourceMenu"), QStringLiteral("Ｔｗａｉｎ装置選択"), false);
-    TwainReadMenu = addItem(FileNemu, QStringLiteral("TwainReadMenu"), QStringLiteral("Ｔｗａｉｎ読み取り"), false);
+    TwainSourceMenu = addItem(FileNemu, QStringLiteral("TwainSourceMenu"), QStringLiteral("Ｔｗａｉｎ装置選択"), true);
+    TwainReadMenu = addItem(FileNemu, QStringLiteral("TwainReadMenu"), QStringLiteral("Ｔｗａｉｎ読み取り"), true);
+    TwainReadMenu->setEnabled(false); // until a device is chosen
     FileNemu->addSeparator();
-    ReadFiles = addItem(FileNemu, QStringLiteral("ReadFiles"), QStringLiteral("ファイル　インポート"), false);
+    ReadFiles = addItem(FileNemu, QStringLiteral("ReadFiles"), QStringLiteral("ファイル　インポート"), true);
+    connect(ScannerImage, &QAction::triggered, this, &TMainForm::ScannerImageClick);
+    connect(FolderImage, &QAction::triggered, this, &TMainForm::FolderImageClick);
+    connect(TwainSourceMenu, &QAction::triggered, this, &TMainForm::TwainSourceMenuClick);
+    connect(TwainReadMenu, &QAction::triggered, this, &TMainForm::TwainReadMenuClick);
+    connect(ReadFiles, &QAction::triggered, this, &TMainForm::ReadFilesClick);
     FileNemu->addSeparator();
     CloseNemu = addItem(FileNemu, QStringLiteral("CloseNemu"), QStringLiteral("プログラム終了"), true);
     connect(FileNemu, &QMenu::aboutToShow, this, &TMainForm::FileNemuClick);
     connect(CloseNemu, &QAction::triggered, this, &TMainForm::CloseNemuClick);
 
     EditMenu = menu(QStringLiteral("EditMenu"), QStringLiteral("編集"));
-    N6 = addItem(EditMenu, QStringLiteral("N6"), QStringLiteral("スキャナーフォルダーのクリア"), false);
+    N6 = addItem(EditMenu, QStringLiteral("N6"), QStringLiteral("スキャナーフォルダーのクリア"), true);
+    connect(N6, &QAction::triggered, this, &TMainForm::N6Click);
     EditMenu->addSeparator();
-    N12 = addItem(EditMenu, QStringLiteral("N12"), QStringLiteral("ログのクリア"), false);
-    ErrorLogMemu = addItem(EditMenu, QStringLiteral("ErrorLogMemu"), QStringLiteral("エラーログのクリア"), false);
+    N12 = addItem(EditMenu, QStringLiteral("N12"), QStringLiteral("ログのクリア"), true);
+    ErrorLogMemu = addItem(EditMenu, QStringLiteral("ErrorLogMemu"), QStringLiteral("エラーログのクリア"), true);
+    connect(N12, &QAction::triggered, this, &TMainForm::N12Click);
+    connect(ErrorLogMemu, &QAction::triggered, this, &TMainForm::ErrorLogMemuClick);
     EditMenu->addSeparator();
-    PageDeleteMenu = addItem(EditMenu, QStringLiteral("PageDeleteMenu"), QStringLiteral("ページの削除"), false);
+    PageDeleteMenu = addItem(EditMenu, QStringLiteral("PageDeleteMenu"), QStringLiteral("ページの削除"), true);
+    connect(PageDeleteMenu, &QAction::triggered, this, &TMainForm::PageDeleteMenuClick);
     EditMenu->addSeparator();
     PasteMenu = addItem(EditMenu, QStringLiteral("PasteMenu"), QStringLiteral("貼り付け"), true);
     connect(EditMenu, &QMenu::aboutToShow, this, &TMainForm::EditMenuClick);
@@ -260,7 +294,8 @@ void TMainForm::buildMenus()
     QRCodeUse = addItem(displayMenu, QStringLiteral("QRCodeUse"), QStringLiteral("QR枠の表示"), true);
     QRCodeUse->setCheckable(true);
     QRCodeUse->setChecked(true);
-    PageRedispMenu = addItem(displayMenu, QStringLiteral("PageRedispMenu"), QStringLiteral("ページ確認の再描画"), false);
+    PageRedispMenu = addItem(displayMenu, QStringLiteral("PageRedispMenu"), QStringLiteral("ページ確認の再描画"), true);
+    connect(PageRedispMenu, &QAction::triggered, this, &TMainForm::PageRedispMenuClick);
     displayMenu->addSeparator();
     N17 = addItem(displayMenu, QStringLiteral("N17"), QStringLiteral("エラーログの表示"), true);
     connect(displayMenu, &QMenu::aboutToShow, this, &TMainForm::displayMenuClick);
@@ -269,22 +304,32 @@ void TMainForm::buildMenus()
     connect(N17, &QAction::triggered, this, &TMainForm::N17Click);
 
     SetMenu = menu(QStringLiteral("SetMenu"), QStringLiteral("設定"));
-    ReadImage = addItem(SetMenu, QStringLiteral("ReadImage"), QStringLiteral("読込設定"), false);
-    N4 = addItem(SetMenu, QStringLiteral("N4"), QStringLiteral("保存設定"), false);
-    LogSetMenu = addItem(SetMenu, QStringLiteral("LogSetMenu"), QStringLiteral("ログ設定"), false);
+    ReadImage = addItem(SetMenu, QStringLiteral("ReadImage"), QStringLiteral("読込設定"), true);
+    connect(ReadImage, &QAction::triggered, this, &TMainForm::ReadImageClick);
+    N4 = addItem(SetMenu, QStringLiteral("N4"), QStringLiteral("保存設定"), true);
+    LogSetMenu = addItem(SetMenu, QStringLiteral("LogSetMenu"), QStringLiteral("ログ設定"), true);
+    connect(N4, &QAction::triggered, this, &TMainForm::N4Click);
+    connect(LogSetMenu, &QAction::triggered, this, &TMainForm::LogSetMenuClick);
 
     ShowMenu = menu(QStringLiteral("ShowMenu"), QStringLiteral("照会"));
-    PIdNoNemu = addItem(ShowMenu, QStringLiteral("PIdNoNemu"), QStringLiteral("患者番号照会"), false);
-    SrchNemu = addItem(ShowMenu, QStringLiteral("SrchNemu"), QStringLiteral("検索"), false);
+    PIdNoNemu = addItem(ShowMenu, QStringLiteral("PIdNoNemu"), QStringLiteral("患者番号照会"), true);
+    connect(PIdNoNemu, &QAction::triggered, this, &TMainForm::PIdNoNemuClick);
+    SrchNemu = addItem(ShowMenu, QStringLiteral("SrchNemu"), QStringLiteral("検索"), true);
+    connect(SrchNemu, &QAction::triggered, this, &TMainForm::SrchNemuClick);
 
     UtilNemu = menu(QStringLiteral("UtilNemu"), QStringLiteral("ユーティリティ"));
-    TitlePage = addItem(UtilNemu, QStringLiteral("TitlePage"), QStringLiteral("表紙の作成"), false);
-    ViewerSetMenu = addItem(UtilNemu, QStringLiteral("ViewerSetMenu"), QStringLiteral("Viewer設定"), false);
+    TitlePage = addItem(UtilNemu, QStringLiteral("TitlePage"), QStringLiteral("表紙の作成"), true);
+    connect(TitlePage, &QAction::triggered, this, &TMainForm::TitlePageClick);
+    ViewerSetMenu = addItem(UtilNemu, QStringLiteral("ViewerSetMenu"), QStringLiteral("Viewer設定"), true);
+    connect(ViewerSetMenu, &QAction::triggered, this, &TMainForm::ViewerSetMenuClick);
     N20 = UtilNemu->addMenu(QStringLiteral("データベース"));
     N20->setObjectName(QStringLiteral("N20"));
-    N28 = addItem(N20, QStringLiteral("N28"), QStringLiteral("カルテ存在確認"), false);
-    N23 = addItem(N20, QStringLiteral("N23"), QStringLiteral("メンテナンス(全件)"), false);
-    N22 = addItem(UtilNemu, QStringLiteral("N22"), QStringLiteral("カルテ登録確認"), false);
+    N28 = addItem(N20, QStringLiteral("N28"), QStringLiteral("カルテ存在確認"), true);
+    N23 = addItem(N20, QStringLiteral("N23"), QStringLiteral("メンテナンス(全件)"), true);
+    N22 = addItem(UtilNemu, QStringLiteral("N22"), QStringLiteral("カルテ登録確認"), true);
+    connect(N28, &QAction::triggered, this, &TMainForm::N28Click);
+    connect(N23, &QAction::triggered, this, &TMainForm::N23Click);
+    connect(N22, &QAction::triggered, this, &TMainForm::N22Click);
 
     N9 = menu(QStringLiteral("N9"), QStringLiteral("ヘルプ"));
     N13 = addItem(N9, QStringLiteral("N13"), QStringLiteral("VexaFile Plusヘルプ"), true);
@@ -325,15 +370,9 @@ void TMainForm::FormShow()
     // 7. The keyword tab and its rows.
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet5), settings_->KeyWordUse);
     TabSheet5->ApplyKeySettings(*settings_);
-    // 8. The QR-frame tab.
-    const int frameTab = PageControl1->indexOf(TabSheet3);
-    if (settings_->IdNoGet != 0) {
-        QRCodeUse->setEnabled(false);
-        PageControl1->setTabVisible(frameTab, false);
-    } else {
-        QRCodeUse->setEnabled(true);
-        PageControl1->setTabVisible(frameTab, QRCodeUse->isChecked());
-    }
+    // 8. The QR-frame tab; every start begins without a QR frame.
+    ApplyQRFrameTabRule();
+    qrFrame_->Reset();
     // 9. The remembered lists.
     loadListFiles();
     // 10. Without the chart table the station cannot file anything.
@@ -360,13 +399,438 @@ bool TMainForm::ReadDicomPage(const QString &file, bool wantText)
 
 void TMainForm::RefreshCheckTab()
 {
-    // The patient-check and QR-frame displays are not available yet.
+    QWidget *tab = PageControl1->currentWidget();
+    if (tab == TabSheet1)
+        ShowPatientCheck();
+    else if (tab == TabSheet3)
+        ShowQRFrameTab();
 }
 
 void TMainForm::FreePageList()
 {
     pages_.clear();
     ListView1->clear();
+    ResetThumbnails();
+}
+
+// ---- Intake and page list ---------------------------------------------------
+
+namespace {
+const QString kNoScannerFolder = QStringLiteral("指定のフォルダーがありません。");
+const QString kNoFileType = QStringLiteral("ファイル形式が指定されていません。");
+const QString kChoiceCancelled = QStringLiteral("読み込みファイルの指定はキャンセルされました。");
+const QString kOtherFolder = QStringLiteral("読み込みフォルダーの指定はキャンセルされました。");
+const QString kImportDone = QStringLiteral("インポート完了");
+const QString kScanNotSaved = QStringLiteral("＊＊＊　ファイル保存に失敗しました。");
+const QString kPleaseWait = QStringLiteral("少々お待ちください。");
+const QString kRedisplayError = QStringLiteral("表示エラーです。");
+constexpr int kCaptionBytes = 18;
+
+// Holds the page list busy for as long as it lives.
+class PageListBusyScope {
+public:
+    explicit PageListBusyScope(TMainForm &form) : form_(form) { form_.beginPageListBusy(); }
+    ~PageListBusyScope() { form_.endPageListBusy(); }
+    PageListBusyScope(const PageListBusyScope &) = delete;
+    PageListBusyScope &operator=(const PageListBusyScope &) = delete;
+
+private:
+    TMainForm &form_;
+};
+
+QListWidgetItem *newPageItem(const QIcon &icon, const QString &caption)
+{
+    auto *item = new QListWidgetItem(icon, caption);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled);
+    return item;
+}
+} // namespace
+
+void TMainForm::ScannerOpenClick() { ReadScannerFolder(true); }
+void TMainForm::ScannerImageClick() { ReadScannerFolder(false); }
+void TMainForm::FileOpenClick() { ChooseScannerFiles(true); }
+void TMainForm::FolderImageClick() { ChooseScannerFiles(false); }
+
+QString TMainForm::BuildTypeFilter() const
+{
+    return buildTypeFilter(intakeTypesOf(*settings_));
+}
+
+bool TMainForm::IsPageListed(const QString &fileOrPath) const
+{
+    return isPageListed(pages_, fileOrPath);
+}
+
+QString TMainForm::pageFilePath(const APageList &page) const
+{
+    return resolvePageFile(page, settings_->ScannerDir);
+}
+
+void TMainForm::startPageIntake()
+{
+    clearMessage();
+    IdEdit->clear();
+    VolNoEdit->setText(settings_->VolNo);
+    PageControl1->setCurrentWidget(TabSheet2);
+}
+
+void TMainForm::appendPage(const QString &file, const QString &folder)
+{
+    APageList page;
+    page.file = file;
+    page.folder = folder;
+    page.thumbnailIndex = MakeThumbnail(pageFilePath(page));
+    // MakeThumbnail has just read this file's DICOM text, or emptied it.
+    if (isDicomFile(file) && settings_->DicomText && !dicomTextLines_.isEmpty())
+        page.noteLines = dicomTextLines_;
+    pages_.push_back(page);
+    ListView1->addItem(newPageItem(ThumbNailList.icon(page.thumbnailIndex), QString()));
+    ListView1->viewport()->repaint();
+}
+
+void TMainForm::ReadScannerFolder(bool replace)
+{
+    if (pageListBusy())
+        return;
+    startPageIntake();
+    const QString folder = settings_->ScannerDir;
+    if (!QFileInfo(folder).isDir()) {
+        showMessage(kNoScannerFolder);
+        return;
+    }
+    const IntakeTypes types = intakeTypesOf(*settings_);
+    if (buildTypeFilter(types).isEmpty()) {
+        showMessage(kNoFileType);
+        return;
+    }
+    {
+        PageListBusyScope busy(*this);
+        if (replace)
+            FreePageList();
+        for (const QString &name : listPageFiles(folder, types)) {
+            if (!replace && IsPageListed(name))
+                continue;
+            appendPage(name, folder);
+        }
+        selectedPage = 0;
+        ListView1->setCurrentRow(selectedPage);
+        StatusPanel0->setText(QString::number(pages_.size()));
+    }
+    RefreshCheckTab();
+}
+
+void TMainForm::ChooseScannerFiles(bool replace)
+{
+    if (pageListBusy())
+        return;
+    startPageIntake();
+    const QString folder = settings_->ScannerDir;
+    if (!QFileInfo(folder).isDir()) {
+        showMessage(kNoScannerFolder);
+        return;
+    }
+    const QString filter = BuildTypeFilter();
+    if (filter.isEmpty()) {
+        showMessage(kNoFileType);
+        return;
+    }
+    // The chooser returns no file only when it was cancelled.
+    const QStringList chosen = prompts_.chooseFilesToOpen(this, QString(), folder, chooserFilter(filter));
+    if (chosen.isEmpty()) {
+        showMessage(kChoiceCancelled);
+        return;
+    }
+    // The folder import takes files from the scanner folder only.
+    if (folderPart(chosen.first()) != folder) {
+        showMessage(kOtherFolder);
+        return;
+    }
+    {
+        PageListBusyScope busy(*this);
+        AddChosenFiles(chosen, replace);
+        StatusPanel0->setText(QString::number(pages_.size()));
+    }
+    RefreshCheckTab();
+}
+
+void TMainForm::AddChosenFiles(const QStringList &chosen, bool replace)
+{
+    if (replace)
+        FreePageList();
+    // Sequence 0 follows the chooser's list from its last entry to its first.
+    const bool backwards = settings_->Sequence == 0;
+    for (qsizetype n = 0; n < chosen.size(); ++n) {
+        const QString &file = chosen[backwards ? chosen.size() - 1 - n : n];
+        if (!replace && IsPageListed(file))
+            continue;
+        appendPage(file, QString());
+    }
+    selectedPage = 0;
+    ListView1->setCurrentRow(selectedPage);
+}
+
+int TMainForm::MakeThumbnail(const QString &file)
+{
+    const QString path = QFileInfo(file).isRelative() ? QDir(settings_->ScannerDir).filePath(file) : file;
+    const int side = thumbnailSide(settings_->ImSize);
+    QImage square;
+    if (isDicomFile(path)) {
+        if (!ReadDicomPage(path, settings_->DicomText))
+            return -1;
+        square = thumbnailSquare(dicom_->Bitmap(), side, settings_->ThumbStrech);
+        dicom_->ReleaseBitmap();
+    } else {
+        square = loadThumbnail(path, side, settings_->ThumbStrech);
+    }
+    return square.isNull() ? -1 : ThumbNailList.append(square);
+}
+
+void TMainForm::ResetThumbnails()
+{
+    const int side = thumbnailSide(settings_->ImSize);
+    ThumbNailList.reset(side);
+    if (auto *view = qobject_cast<PageListView *>(ListView1))
+        view->setThumbnailSide(side);
+}
+
+void TMainForm::ReadFilesClick()
+{
+    clearMessage();
+    const QString start = QFileInfo(settings_->FileOpenDir).isDir() ? settings_->FileOpenDir : QDir::homePath();
+    const QStringList files = prompts_.chooseFilesToOpen(this, QString(), start, chooserFilter(kImportFilter));
+    if (files.isEmpty()) {
+        showMessage(kChoiceCancelled);
+        return;
+    }
+    settings_->FileOpenDir = folderPart(files.first());
+    const ImportResult result = importFiles(files, settings_->ScannerDir);
+    if (!result.ok) {
+        prompts_.error(this, QString(),
+                       result.readFailed ? cannotReadText(result.failedPath) : cannotWriteText(result.failedPath));
+        return;
+    }
+    showMessage(kImportDone);
+}
+
+void TMainForm::TwainSourceMenuClick()
+{
+    std::vector<ScanSource> sources;
+    {
+        Scanner scanner;
+        sources = scanner.sources();
+    }
+    ScanSourceDialog dialog(this);
+    dialog.setSources(sources, scanSource_);
+    const bool chosen = prompts_.runModal(dialog) == QDialog::Accepted && !dialog.chosenSource().isEmpty();
+    scanSource_ = chosen ? dialog.chosenSource() : QString();
+    TwainReadMenu->setEnabled(chosen);
+}
+
+void TMainForm::TwainReadMenuClick()
+{
+    clearMessage();
+    if (scanSource_.isEmpty())
+        return;
+    ScanResult scan;
+    {
+        Scanner scanner;
+        scan = scanner.acquire(scanSource_);
+    }
+    // A failed or cancelled acquisition ends quietly.
+    if (scan.status != ScanStatus::Ok)
+        return;
+    const QString chosen = prompts_.chooseFileToSave(this, QString(), settings_->ScannerDir,
+                                                     chooserFilter(kScanSaveFilter));
+    if (chosen.isEmpty())
+        return;
+    const QString file = withScanSaveExtension(chosen, scanSaveEntryFor(chosen));
+    if (!writeImageFile(scan.image, file))
+        showMessage(kScanNotSaved);
+}
+
+void TMainForm::N6Click()
+{
+    if (pageListBusy() || !windows_)
+        return;
+    TDeleteWarningForm &warning = *windows_->DeleteWarningForm;
+    warning.setFolder(settings_->ScannerDir);
+    if (prompts_.runModal(warning) != QDialog::Accepted)
+        return;
+    ClearScannerFolder();
+    FreePageList();
+}
+
+void TMainForm::ClearScannerFolder()
+{
+    clearFolderFiles(settings_->ScannerDir, [this](const QString &name) {
+        if (!windows_)
+            return false;
+        windows_->NotDelete->setFileName(name);
+        return prompts_.runModal(*windows_->NotDelete) == QDialog::Accepted;
+    });
+}
+
+void TMainForm::ClearScannerFolder(const QStringList &onlyNames)
+{
+    clearFolderFiles(
+        settings_->ScannerDir,
+        [this](const QString &name) {
+            if (!windows_)
+                return false;
+            windows_->NotDelete->setFileName(name);
+            return prompts_.runModal(*windows_->NotDelete) == QDialog::Accepted;
+        },
+        &onlyNames);
+}
+
+void TMainForm::ReadImageClick()
+{
+    if (pageListBusy() || !windows_)
+        return;
+    TReadSet &dialog = *windows_->ReadSet;
+    dialog.fillFrom(*settings_);
+    const int oldSize = settings_->ImSize;
+    const bool oldStretch = settings_->ThumbStrech;
+    if (prompts_.runModal(dialog) != QDialog::Accepted)
+        return;
+    dialog.takeInto(*settings_);
+    VolNoEdit->setText(settings_->VolNo);
+    if (settings_->ImSize != oldSize || settings_->ThumbStrech != oldStretch) {
+        // Without pages there is nothing to rebuild; the list takes the new size.
+        if (!RebuildPageView())
+            ResetThumbnails();
+    }
+    ApplyQRFrameTabRule();
+}
+
+void TMainForm::ListView1StartDrag(int dragItem)
+{
+    // The page being dragged is the one the drag started from.
+    dragSource_ = pageListBusy() ? -1 : dragItem;
+}
+
+void TMainForm::ListView1DragOver(int itemUnderPointer)
+{
+    if (dragSource_ < 0 && !pageListBusy())
+        dragSource_ = itemUnderPointer;
+}
+
+void TMainForm::ListView1DragDrop(int targetItem)
+{
+    const int source = dragSource_;
+    dragSource_ = -1;
+    if (source < 0 || pageListBusy() || ListView1->count() != int(pages_.size()))
+        return;
+    const std::optional<PageMove> move = pageMoveFor(int(pages_.size()), source, targetItem);
+    if (!move)
+        return;
+    applyPageMove(pages_, *move);
+    RefreshItems(move->refreshFirst, move->refreshLast);
+    ListView1->viewport()->update();
+}
+
+void TMainForm::ListView1Edited(int item, const QString &text)
+{
+    if (pageListBusy() || item < 0 || item >= int(pages_.size()) || item >= ListView1->count())
+        return;
+    const QString cut = text::cutToCp932Bytes(text, kCaptionBytes);
+    QListWidgetItem *listItem = ListView1->item(item);
+    const QString before = listItem->text();
+    listItem->setText(cut);
+    if (cut != before)
+        pages_[item].bookmark = cut;
+}
+
+void TMainForm::ListView1MouseUp(Qt::MouseButton button, int item)
+{
+    if (button != Qt::RightButton) {
+        selectedPage = item;
+        return;
+    }
+    if (item < 0 || pageListBusy() || !windows_ || item >= int(pages_.size()))
+        return;
+    PageListBusyScope busy(*this);
+    editorPage = item;
+    TImageShow &editor = *windows_->ImageShow;
+    editor.setPageFile(pageFilePath(pages_[item]));
+    editor.setZoomStep(settings_->ShowImage);
+    editor.setBookmarkText(pages_[item].bookmark);
+    editor.setNoteLines(pages_[item].noteLines.value_or(QStringList()));
+    editor.ShowModal();
+    APageList &page = pages_[editorPage];
+    page.bookmark = editor.bookmarkText();
+    const QStringList notes = editor.noteLines();
+    page.noteLines = notes.isEmpty() ? std::nullopt : std::optional<QStringList>(notes);
+    ListView1->item(editorPage)->setText(page.bookmark);
+    settings_->ShowImage = editor.zoomStep();
+    if (editor.imageSaved())
+        ReplaceThumbnail(pageFilePath(page), page.thumbnailIndex);
+}
+
+void TMainForm::PageDeleteMenuClick()
+{
+    const int i = selectedPage;
+    if (pageListBusy() || i < 0 || i >= int(pages_.size()))
+        return;
+    pages_.erase(pages_.begin() + i);
+    RefreshItems(i, int(pages_.size()) - 1);
+    delete ListView1->takeItem(ListView1->count() - 1);
+    ListView1->viewport()->update();
+}
+
+void TMainForm::PageRedispMenuClick()
+{
+    if (pageListBusy())
+        return;
+    showMessage(kPleaseWait);
+    if (RebuildPageView())
+        clearMessage();
+    else
+        showMessage(kRedisplayError);
+}
+
+void TMainForm::RefreshItems(int first, int last)
+{
+    const int end = std::min({last, int(pages_.size()) - 1, ListView1->count() - 1});
+    for (int i = std::max(first, 0); i <= end; ++i) {
+        QListWidgetItem *item = ListView1->item(i);
+        item->setIcon(ThumbNailList.icon(pages_[i].thumbnailIndex));
+        item->setText(pages_[i].bookmark);
+    }
+}
+
+bool TMainForm::RebuildPageView()
+{
+    if (pages_.empty() || pageListBusy())
+        return false;
+    PageListBusyScope busy(*this);
+    ListView1->clear();
+    ResetThumbnails();
+    for (APageList &page : pages_) {
+        // Input that arrives meanwhile finds the page list busy.
+        QCoreApplication::processEvents();
+        page.thumbnailIndex = MakeThumbnail(pageFilePath(page));
+        ListView1->addItem(newPageItem(ThumbNailList.icon(page.thumbnailIndex), page.bookmark));
+        ListView1->viewport()->repaint();
+    }
+    if (selectedPage >= 0 && selectedPage < ListView1->count())
+        ListView1->setCurrentRow(selectedPage);
+    return true;
+}
+
+void TMainForm::ReplaceThumbnail(const QString &file, int thumbnailIndex)
+{
+    if (thumbnailIndex < 0 || thumbnailIndex >= ThumbNailList.count())
+        return;
+    // The general reader only: a DICOM page is never written back.
+    const QImage square = loadThumbnail(file, thumbnailSide(settings_->ImSize), settings_->ThumbStrech);
+    if (square.isNull())
+        return;
+    ThumbNailList.replace(thumbnailIndex, square);
+    for (int i = 0; i < int(pages_.size()) && i < ListView1->count(); ++i) {
+        if (pages_[i].thumbnailIndex == thumbnailIndex)
+            ListView1->item(i)->setIcon(ThumbNailList.icon(thumbnailIndex));
+    }
 }
 
 void TMainForm::loadListFiles()
@@ -410,6 +874,12 @@ void TMainForm::closeEvent(QCloseEvent *event)
 {
     if (closed_) {
         event->accept();
+        return;
+    }
+    // A save or rebuild letting events through still uses the page list,
+    // the folder object and the table: the window stays until it ends.
+    if (pageListBusy()) {
+        event->ignore();
         return;
     }
     // 1. Lines of the save log that were never appended to a file.
@@ -523,9 +993,121 @@ void TMainForm::InfoMenuClick()
         prompts_.runModal(*windows_->info);
 }
 
+void TMainForm::SrchNemuClick()
+{
+    clearMessage();
+    if (!windows_)
+        return;
+    const QString text = runKeywordSearch(*windows_->DBSearchForm, *windows_->SrchResultForm, *settings_,
+                                          *query_, prompts_);
+    if (!text.isEmpty())
+        showMessage(text);
+}
+
+void TMainForm::N28Click()
+{
+    if (windows_)
+        windows_->VexaExistForm->Run(*query_, prompts_);
+}
+
+void TMainForm::N23Click()
+{
+    if (windows_)
+        windows_->DBMainteForm->Run(*table_, programFolder_, prompts_);
+}
+
+void TMainForm::N22Click()
+{
+    if (windows_)
+        windows_->DBRegChkForm->Run(*settings_, *table_, prompts_);
+}
+
+void TMainForm::TitlePageClick()
+{
+    clearMessage();
+    if (windows_)
+        windows_->FaceForm->ShowModal();
+}
+
+void TMainForm::PIdNoNemuClick()
+{
+    clearMessage();
+    if (!windows_ || !folder_)
+        return;
+    windows_->PdfViewerForm->useFolderList(*folder_, *windows_->View);
+    prompts_.runModal(*windows_->PdfViewerForm);
+}
+
+void TMainForm::ViewerSetMenuClick()
+{
+    if (windows_)
+        prompts_.runModal(*windows_->ViewerSetForm);
+}
+
 void TMainForm::CloseNemuClick()
 {
     close();
+}
+
+void TMainForm::SaveButtonClick()
+{
+    // One save at a time, and none while the page list is being rebuilt.
+    if (pageListBusy() || !windows_ || !folder_)
+        return;
+    beginPageListBusy();
+    SaveButton->setEnabled(false);
+    clearMessage();
+    RefreshCheckTab();
+    StationSaveFeedback feedback(prompts_, this, *windows_);
+    feedback.showStatus = [this](const QString &text) { showMessage(text); };
+    feedback.clearScannerFolder = [this](const QStringList &names) {
+        ClearScannerFolder(names);
+        FreePageList();
+    };
+    SavePipeline save(*settings_, *folder_, *table_);
+    save.run({IdEdit->text(), VolNoEdit->text(), pages_, TabSheet5->currentTexts()}, feedback);
+    SaveButton->setEnabled(true);
+    endPageListBusy();
+}
+
+void TMainForm::N4Click()
+{
+    if (!windows_)
+        return;
+    TPdfOutSet &dialog = *windows_->PdfOutSet;
+    dialog.loadFrom(*settings_);
+    dialog.confirmScannerClear = [this] {
+        windows_->DeleteWarningForm->setFolder(settings_->ScannerDir);
+        return prompts_.runModal(*windows_->DeleteWarningForm) == QDialog::Accepted;
+    };
+    if (prompts_.runModal(dialog) == QDialog::Accepted)
+        dialog.storeTo(*settings_);
+}
+
+void TMainForm::N12Click()
+{
+    if (windows_ && prompts_.runModal(*windows_->LogWarningForm) == QDialog::Accepted)
+        windows_->Log->clearLog();
+}
+
+void TMainForm::ErrorLogMemuClick()
+{
+    if (windows_)
+        windows_->ErrorLogForm->clearLog();
+}
+
+void TMainForm::LogSetMenuClick()
+{
+    if (!windows_)
+        return;
+    TFileSetForm &dialog = *windows_->FileSetForm;
+    dialog.loadFrom(*settings_);
+    if (prompts_.runModal(dialog) != QDialog::Accepted)
+        return;
+    dialog.storeTo(*settings_);
+    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet5), settings_->KeyWordUse);
+    if (settings_->KeyWordUse)
+        TabSheet5->ApplyKeySettings(*settings_);
 }
 
 void TMainForm::showMessage(const QString &text)

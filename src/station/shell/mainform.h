@@ -4,7 +4,9 @@
 // settings, the chart table, the folder object, the page list and every
 // other window of the station for the whole run.
 #include "intake/pagerecord.h"
+#include "intake/thumbnails.h"
 
+#include <QImage>
 #include <QMainWindow>
 #include <QSet>
 #include <memory>
@@ -21,11 +23,14 @@ class QToolButton;
 
 namespace vexa {
 
+class ChartQuery;
 class ChartTable;
 class KeywordTab;
 class OperatorPrompts;
 class SettingsBackend;
 class TDicomImage;
+class QRFrame;
+class TQRDecode;
 class TDirFile;
 class TRegistory;
 struct StationWindows;
@@ -66,8 +71,78 @@ public:
     // frame): after every intake, on every tab change and at the start of Save.
     void RefreshCheckTab();
 
+    // Patient identification (identificationtabs.cpp): the patient-check
+    // tab shows the first two pages and takes the patient number; the
+    // QR-frame tab shows the first page 1:1 for dragging the QR frame.
+    void ShowPatientCheck();
+    void ShowQRFrameTab();
+    void Image3MouseDown(int x, int y);
+    void Image3MouseMove(int x, int y);
+    void Image3MouseUp(int x, int y);
+    void DrawQRFrame();
+    bool CutQRFrame();
+    void ReadPatientNumberFromQR();
+    void ReadPatientNumberFromFileName();
+    void TabSheet1Resize();
+    // Hides the QR-frame tab and disables QRCodeUse unless the number comes
+    // from the QR code (IdNoGet 0); then the tab follows QRCodeUse's check.
+    // Applied by the show step and when the intake settings change.
+    void ApplyQRFrameTabRule();
+    const QRFrame &qrFrame() const { return *qrFrame_; }
+    TQRDecode &QRDecode1() { return *qrDecode_; }
+    const QImage &firstPageBitmap() const { return firstPageBitmap_; }
+    const QImage &frameBitmap() const { return frameBitmap_; }
+
     // Frees every page record and empties the page view and the thumbnails.
     void FreePageList();
+
+    // Intake: the scanner folder's files into the page list (replace or
+    // add), the file import, scanning, clearing the scanner folder, the
+    // intake settings dialog.
+    void ScannerOpenClick();
+    void ScannerImageClick();
+    void FileOpenClick();
+    void FolderImageClick();
+    void ReadFilesClick();
+    void TwainSourceMenuClick();
+    void TwainReadMenuClick();
+    void N6Click();
+    void ReadImageClick();
+    QString BuildTypeFilter() const;
+    bool IsPageListed(const QString &fileOrPath) const;
+    void ReadScannerFolder(bool replace);
+    void ChooseScannerFiles(bool replace);
+    void AddChosenFiles(const QStringList &chosen, bool replace);
+    // Deletes the scanner folder's plain files (TNotDelete asks on a
+    // failure); with onlyNames, only the files of those names.
+    void ClearScannerFolder();
+    void ClearScannerFolder(const QStringList &onlyNames);
+    // Thumbnail of a page file (a bare name is taken in the scanner folder)
+    // appended to ThumbNailList: its index, or -1 when it cannot be read.
+    int MakeThumbnail(const QString &file);
+    void ResetThumbnails();
+    // Where a page's file is: a bare name lies in the scanner folder of the
+    // intake that listed it.
+    QString pageFilePath(const APageList &page) const;
+
+    // Page list: item i of ListView1 always shows page i.
+    void ListView1StartDrag(int dragItem);
+    void ListView1DragOver(int itemUnderPointer);
+    void ListView1DragDrop(int targetItem); // -1: dropped where there is no item
+    void ListView1Edited(int item, const QString &text);
+    void ListView1MouseUp(Qt::MouseButton button, int item);
+    void PageDeleteMenuClick();
+    void PageRedispMenuClick();
+    void RefreshItems(int first, int last);
+    bool RebuildPageView();
+    void ReplaceThumbnail(const QString &file, int thumbnailIndex);
+    ThumbnailList ThumbNailList;
+    int editorPage = -1;
+    // True while a long page-list operation lets events through (a thumbnail
+    // rebuild, a save): page-list commands and handlers then change nothing.
+    bool pageListBusy() const { return pageListBusy_ > 0; }
+    void beginPageListBusy() { ++pageListBusy_; }
+    void endPageListBusy() { --pageListBusy_; }
 
     // Menu handlers that are the main window's own.
     void EditMenuClick();
@@ -81,6 +156,28 @@ public:
     void InfoMenuClick();
     void CloseNemuClick();
 
+    // Chart database (database/): keyword search, existence check,
+    // maintenance, registration check.
+    void SrchNemuClick();
+    void N28Click();
+    void N23Click();
+    void N22Click();
+
+    // Cover sheets (cover/): the cover-sheet window.
+    void TitlePageClick();
+
+    // Viewer access (viewer/): the chart lookup and the viewer settings file.
+    void PIdNoNemuClick();
+    void ViewerSetMenuClick();
+
+    // Filing (filing/): the save, its settings dialog, the log commands.
+    // A save holds the page list busy while it lets events through.
+    void SaveButtonClick();
+    void N4Click();
+    void N12Click();
+    void ErrorLogMemuClick();
+    void LogSetMenuClick();
+
     // The message panel (second panel of the status bar).
     void showMessage(const QString &text);
     void clearMessage();
@@ -88,6 +185,7 @@ public:
 
     TRegistory &settings() { return *settings_; }
     ChartTable &chartTable() { return *table_; }
+    ChartQuery &chartQuery() { return *query_; } // the shared result set
     PageList &pages() { return pages_; }
     TDirFile &folder() { return *folder_; }          // from the show step on
     TDicomImage &dicomReader() { return *dicom_; }
@@ -157,10 +255,26 @@ private:
     SettingsBackend &settingsStore_;
     std::unique_ptr<TRegistory> settings_;
     std::unique_ptr<ChartTable> table_;
+    std::unique_ptr<ChartQuery> query_;
     std::unique_ptr<TDirFile> folder_;
     std::unique_ptr<TDicomImage> dicom_;
     QStringList dicomTextLines_; // the text of the last DICOM file read
+    // Patient identification: the frame, the decoder, the first page at full
+    // size and the frame's pixels handed to the decoder.
+    void setUpIdentificationTabs();
+    bool readCheckPage(const APageList &page, QImage &into);
+    std::unique_ptr<QRFrame> qrFrame_;
+    std::unique_ptr<TQRDecode> qrDecode_;
+    QImage firstPageBitmap_;
+    QImage frameBitmap_;
     PageList pages_;
+    // Page list state: the drag source (-1 unknown), the busy count, the
+    // scanner device chosen for scanning (empty: none).
+    void startPageIntake();
+    void appendPage(const QString &file, const QString &folder);
+    int dragSource_ = -1;
+    int pageListBusy_ = 0;
+    QString scanSource_;
     StationWindows *windows_ = nullptr;
     QSet<const QAction *> unbuilt_;
     bool shown_ = false;

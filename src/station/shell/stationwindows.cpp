@@ -10,7 +10,8 @@
 #include "intake/intakewindows.h"
 #include "shell/infoform.h"
 #include "shell/mainform.h"
-#include "viewer/viewerwindows.h"
+#include "viewer/pdfviewerform.h"
+#include "viewer/viewersetform.h"
 
 namespace vexa {
 
@@ -18,8 +19,8 @@ void createStationWindows(TMainForm &m, StationWindows &w)
 {
     w.PdfOutSet = new TPdfOutSet(&m);
     w.ReadSet = new TReadSet(&m);
-    w.ImageShow = new TImageShow(&m);
-    w.Log = new TLog(&m);
+    w.ImageShow = new TImageShow(m.prompts(), &m);
+    w.Log = new TLog(m.prompts(), m.settings(), &m);
     w.info = new Tinfo(&m);
     w.NotMakeFolder = new TNotMakeFolder(&m);
     w.NotOverwrite = new TNotOverwrite(&m);
@@ -34,9 +35,9 @@ void createStationWindows(TMainForm &m, StationWindows &w)
     w.ErrorLogForm = new TErrorLogForm(&m);
     w.FileSetForm = new TFileSetForm(&m);
     w.TestDataForm = new TTestDataForm(&m);
-    w.ViewerSetForm = new TViewerSetForm(&m);
-    w.PdfViewerForm = new TPdfViewerForm(&m);
-    w.View = new TView(&m);
+    w.ViewerSetForm = new TViewerSetForm(m.prompts(), m.settings(), m.programFolder(), &m);
+    w.PdfViewerForm = new TPdfViewerForm(m.prompts(), m.settings(), &m);
+    w.View = new TView(m.prompts(), TView::Mode::Station, &m);
     w.DeleteWarningForm = new TDeleteWarningForm(&m);
     w.LogWarningForm = new TLogWarningForm(&m);
     w.VexaExistForm = new TVexaExistForm(&m);
@@ -45,6 +46,7 @@ void createStationWindows(TMainForm &m, StationWindows &w)
     w.DBRegChkForm = new TDBRegChkForm(&m);
     w.SrchResultForm = new TSrchResultForm(&m);
     w.DBSearchForm = new TDBSearchForm(&m);
+    attachCoverWindows(w, m.settings(), m.prompts());
     m.attachWindows(&w);
 }
 

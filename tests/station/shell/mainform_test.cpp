@@ -440,13 +440,25 @@ TEST_F(MainFormTest, MenusCarryTheirNamesAndCaptions)
     EXPECT_TRUE(f.findChild<QAction *>("N13")->text().endsWith("ヘルプ"));
     EXPECT_EQ(f.findChild<QMenu *>("N20")->title(), "データベース");
 
-    // Commands whose behaviour is not there yet stay disabled, also after
-    // their menu's own state rules ran.
+    // The menus' own state rules: intake and redisplay only on the page-list
+    // tab, page deletion only with a page selected, scanning only after a
+    // device was chosen.
+    f.PageControl1->setCurrentWidget(f.TabSheet2);
+    f.selectedPage = -1;
     f.FileNemuClick();
     f.displayMenuClick();
     f.EditMenuClick();
-    for (const char *name : {"ScannerImage", "FolderImage", "TwainReadMenu", "PageDeleteMenu", "PageRedispMenu"})
-        EXPECT_FALSE(f.findChild<QAction *>(name)->isEnabled()) << name;
+    EXPECT_TRUE(f.ScannerImage->isEnabled());
+    EXPECT_TRUE(f.FolderImage->isEnabled());
+    EXPECT_TRUE(f.PageRedispMenu->isEnabled());
+    EXPECT_FALSE(f.PageDeleteMenu->isEnabled());
+    EXPECT_FALSE(f.TwainReadMenu->isEnabled());
+    f.PageControl1->setCurrentWidget(f.TabSheet1);
+    f.FileNemuClick();
+    f.displayMenuClick();
+    EXPECT_FALSE(f.ScannerImage->isEnabled());
+    EXPECT_FALSE(f.FolderImage->isEnabled());
+    EXPECT_FALSE(f.PageRedispMenu->isEnabled());
     EXPECT_EQ(f.ScannerOpen->toolTip(), "スキャナ画像読取");
     EXPECT_EQ(f.FileOpen->toolTip(), "フォルダー画像取込");
     EXPECT_EQ(f.LogBtn->toolTip(), "保存ログ");

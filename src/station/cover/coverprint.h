@@ -1,0 +1,87 @@
+#pragma once
+// Printing a cover sheet: panel dots become printer dots by the ratio of the
+// printer density to the panel density (rounding halves to even); the QR
+// code's bitmap is replicated by a whole-number factor so that every module
+// stays a square of whole printer dots; the texts keep their size in points.
+
+#include "shell/settings/registory.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <optional>
+#include <vector>
+
+class QPrinter;
+
+namespace vexa {
+
+// Rounds to the nearest whole number, halves to the even neighbour.
+long long roundHalfEven(double value);
+
+// A text that must "read as a number": blanks around it allowed; no value
+// for anything else (and for infinities and NaN).
+std::optional<double> readNumber(const QString &text);
+
+// The panel-to-printer scale. A panel density below 1 is first replaced by
+// 1.0 in the settings.
+double coverScale(TRegistory &settings);
+
+// Where the QR code's bitmap lands: its top-left corner in printer dots and
+// the whole-number factor each bitmap pixel is replicated by (0: the code is
+// too small to print at this scale).
+struct QrPlacement {
+    QPoint at;
+    int factor = 0;
+};
+QrPlacement placeQr(QPoint panelPosition, QSize panelSize, double scale);
+
+// A stored text colour as a colour: a value with the top byte FF names a
+// system colour (FF000008 is the window text colour).
+QColor colourOfValue(qint32 value);
+// The font of a stored text item (face, size in points, style).
+QFont fontOfRecord(const CoverTextRecord &record);
+// The style bits of a font.
+std::uint8_t styleOfFont(const QFont &font);
+
+struct CoverText {
+    QString text;
+    QFont font;
+    QColor colour;
+    QPoint position;  // panel dots
+    bool print = true;
+};
+
+// One cover sheet as the layout shows it.
+struct CoverSheet {
+    QImage qrBitmap;
+    QPoint qrPosition;  // panel dots
+    QSize qrSize;       // the control's size in panel dots
+    std::vector<CoverText> texts;  // in printing order
+};
+
+// One print job on a printer. Coordinates are printer dots at the printer
+// density the operator gave.
+class CoverPrintJob {
+public:
+    CoverPrintJob(QPrinter &printer, double printDensity, double scale);
+    ~CoverPrintJob();
+    // False when the printer cannot be started (no job is open then).
+    bool Begin();
+    void DrawSheet(const CoverSheet &sheet);
+    void NewPage();
+    void End();
+
+private:
+    QPrinter &printer_;
+    double printDensity_;
+    double scale_;
+    double deviceFactor_ = 1.0;  // device pixels per printer dot
+    QPainter painter_;
+};
+
+} // namespace vexa

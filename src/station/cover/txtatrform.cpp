@@ -1,0 +1,71 @@
+#include "cover/txtatrform.h"
+
+#include "ui/operatorprompts.h"
+
+#include <QCheckBox>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <limits>
+
+namespace vexa {
+
+TTxtAtrForm::TTxtAtrForm(QWidget *parent)
+    : StationDialog(QStringLiteral("TTxtAtrForm"), QStringLiteral("文字のプロパティ"), parent)
+{
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    CheckBox1 = new QCheckBox(QStringLiteral("印字する"), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    auto spin = [this](const QString &name) {
+        auto *s = new QSpinBox(this);
+        s->setObjectName(name);
+        s->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        return s;
+    };
+    SpinEdit1 = spin(QStringLiteral("SpinEdit1"));
+    SpinEdit2 = spin(QStringLiteral("SpinEdit2"));
+    BitBtn2 = new QPushButton(QStringLiteral("..."), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    connect(BitBtn2, &QPushButton::clicked, this, &TTxtAtrForm::BitBtn2Click);
+    FontDialog1 = new QFontDialog(this);
+    FontDialog1->setObjectName(QStringLiteral("FontDialog1"));
+    Button1 = new QPushButton(QStringLiteral("設定"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setDefault(true);
+    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(CheckBox1, 0, 0, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("上位置"), this), 1, 0);
+    grid->addWidget(SpinEdit1, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("左位置"), this), 2, 0);
+    grid->addWidget(SpinEdit2, 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("字体"), this), 3, 0);
+    grid->addWidget(BitBtn2, 3, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(Button1, 0, Qt::AlignRight);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TTxtAtrForm::FormShow(int top, int left, bool print, const QFont &font)
+{
+    SpinEdit1->setValue(top);
+    SpinEdit2->setValue(left);
+    CheckBox1->setChecked(print);
+    font_ = font;
+}
+
+void TTxtAtrForm::BitBtn2Click()
+{
+    if (!prompts_)
+        return;
+    FontDialog1->setCurrentFont(font_);
+    if (prompts_->runModal(*FontDialog1) == QDialog::Accepted)
+        font_ = FontDialog1->currentFont();
+}
+
+} // namespace vexa

@@ -1,0 +1,73 @@
+#include "database/checklog.h"
+
+#include "database/rtfwriter.h"
+#include "files/replacefile.h"
+#include "ui/operatorprompts.h"
+
+#include <QFileInfo>
+#include <QPrinter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <cmath>
+
+namespace vexa {
+
+void appendLogLines(QTextEdit &log, const QStringList &lines)
+{
+    if (lines.isEmpty())
+        return;
+    QTextCursor cursor(log.document());
+    cursor.movePosition(QTextCursor::End);
+    QString text = lines.join(QLatin1Char('\n'));
+    if (!log.document()->isEmpty())
+        text.prepend(QLatin1Char('\n'));
+    cursor.insertText(text);
+}
+
+int logLineCount(const QTextEdit &log)
+{
+    return log.document()->isEmpty() ? 0 : log.document()->blockCount();
+}
+
+QString chooseRtfFile(OperatorPrompts &prompts, QWidget *parent)
+{
+    QString path = prompts.chooseFileToSave(parent, QString(), QString(), QStringLiteral("書式付テキスト (*.rtf)"));
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".rtf");
+    return path;
+}
+
+namespace {
+
+// The log's font in points: the station sets its fonts in screen pixels,
+// which on a printer of many dots per inch would come out minute.
+QFont pointFont(const QFont &screen)
+{
+    QFont font = screen;
+    if (font.pointSize() <= 0)
+        font.setPointSizeF(qMax(1.0, font.pixelSize() * 72.0 / 96.0));
+    return font;
+}
+
+} // namespace
+
+bool saveLogAsRtf(const QTextEdit &log, const QString &path)
+{
+    const QFont font = pointFont(log.font());
+    const int points = qMax(1, int(std::lround(font.pointSizeF())));
+    return replaceFileWhole(path, plainTextToRtf(log.toPlainText(), font.family(), points));
+}
+
+void printLog(const QTextEdit &log, QPrinter &printer, const QString &jobTitle)
+{
+    printer.setDocName(jobTitle);
+    QTextDocument document;
+    document.setDefaultFont(pointFont(log.font()));
+    document.setPlainText(log.toPlainText());
+    document.print(&printer);
+}
+
+} // namespace vexa

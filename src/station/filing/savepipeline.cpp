@@ -1,0 +1,251 @@
+#include "filing/savepipeline.h"
+
+#include "database/charttable.h"
+#include "dicom/dicompage.h"
+#include "filing/pdf/pdfcreate.h"
+#include "filing/savelog.h"
+#include "folders/dirfile.h"
+#include "text/wholenumber.h"
+#include "ui/platformerrors.h"
+
+#include <vector>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace vexa {
+
+namespace {
+
+constexpr int kMaxPatient = 99999999;
+constexpr int kMaxVolume = 999;
+
+const QString kWaitMessage = QStringLiteral("少々お待ちください。");
+
+// A free name for the temporary chart beside the chart file; empty when the
+// folder does not let us create a file.
+QString reserveTemporary(const QString &folderPath, const QString &fileName)
+{
+    QTemporaryFile reserve(QDir(folderPath).filePath(QLatin1Char('.') + fileName
+                                                     + QLatin1String(kPartialChartInfix) + QStringLiteral("XXXXXX")));
+    reserve.setAutoRemove(false);
+    if (!reserve.open())
+        return {};
+    const QString name = reserve.fileName();
+    reserve.close();
+    // Only the name is kept: the writer creates the file again with the
+    // usual permissions rather than the owner-only ones of a temporary file.
+    QFile::remove(name);
+    return name;
+}
+
+// Puts the finished chart in place: on the disk first, then renamed over
+// the old chart in one step.
+bool commitChart(const QString &temporary, const QString &chartPath)
+{
+    const QByteArray from = QFile::encodeName(temporary);
+    const QByteArray to = QFile::encodeName(chartPath);
+    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced && std::rename(from.constData(), to.constData()) == 0;
+}
+
+// The folder a path lies in, resolved, for comparing folders.
+QString canonicalFolderOf(const QString &path)
+{
+    return QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+}
+
+} // namespace
+
+QString chartFileName(const QString &hpCode, int patient, int volume, std::optional<QDate> date)
+{
+    QString name = QStringLiteral("HP") + hpCode + QLatin1Char('_') + QString::number(patient) + QLatin1Char('_')
+                   + QString::number(volume);
+    if (date)
+        name += QStringLiteral("_%1_%2_%3").arg(date->year()).arg(date->month()).arg(date->day());
+    return name + QStringLiteral(".pdf");
+}
+
+QString saveOutcomeMessage(SaveOutcome outcome)
+{
+    switch (outcome) {
+    case SaveOutcome::Saved:
+        return QStringLiteral("保存しました。");
+    case SaveOutcome::PatientNumberError:
+        return QStringLiteral("患者番号エラー");
+    case SaveOutcome::VolumeNumberError:
+        return QStringLiteral("連番エラー");
+    case SaveOutcome::TooFewPages:
+        return QStringLiteral("最初のページを保存しない指定により、保存ができません。");
+    case SaveOutcome::TableFailed:
+        return QStringLiteral("データベースで障害が発生しました。");
+    case SaveOutcome::OverwriteRefused:
+    case SaveOutcome::FolderNotMade:
+    case SaveOutcome::FileNotReplaceable:
+    case SaveOutcome::PdfNotWritten:
+        break;
+    }
+    return {};
+}
+
+SavePipeline::SavePipeline(const TRegistory &settings, TDirFile &folder, ChartTable &table)
+    : settings_(settings), folder_(folder), table_(table)
+{
+}
+
+SaveOutcome SavePipeline::stop(SaveOutcome outcome, SaveFeedback &feedback)
+{
+    const QString message = saveOutcomeMessage(outcome);
+    if (!message.isEmpty())
+        feedback.status(message);
+    return outcome;
+}
+
+SaveOutcome SavePipeline::run(const SaveRequest &request, SaveFeedback &feedback)
+{
+    chartPath_.clear();
+    const auto now = [this] { return clock_ ? clock_() : QDateTime::currentDateTime(); };
+
+    const std::optional<std::int32_t> patient = text::parseWholeNumber(request.patientText);
+    if (!patient || *patient < 1 || *patient > kMaxPatient)
+        return stop(SaveOutcome::PatientNumberError, feedback);
+    const std::optional<std::int32_t> volume = text::parseWholeNumber(request.volumeText);
+    if (!volume || *volume < 0 || *volume > kMaxVolume)
+        return stop(SaveOutcome::VolumeNumberError, feedback);
+    if (!settings_.FirstPage && request.pages.size() < 2)
+        return stop(SaveOutcome::TooFewPages, feedback);
+
+    const QString fileName = chartFileName(settings_.HPCode, *patient, *volume,
+                                           settings_.WriteDate ? std::optional<QDate>(now().date()) : std::nullopt);
+
+    folder_.SetNumber(std::uint32_t(*patient));
+    folder_.base = settings_.Target;
+    folder_.front = {settings_.L1Front, settings_.L2Front, settings_.L3Front, settings_.L4Front};
+    folder_.back = {settings_.L1Back, settings_.L2Back, settings_.L3Back, settings_.L4Back};
+    // Taken once: the folder object is shared with windows that may be
+    // opened while the save lets events through.
+    const QString folderPath = folder_.FolderPath();
+    const QString chartPath = folder_.FilePathIn(fileName);
+
+    if (settings_.WriteInhibit && folder_.FileExistsIn(fileName)) {
+        feedback.notOverwrite(fileName);
+        feedback.addErrorLogLine(overwriteErrorLine(chartPath));
+        return stop(SaveOutcome::OverwriteRefused, feedback);
+    }
+    if (!folder_.EnsureFolder()) {
+        feedback.notMakeFolder(folderPath);
+        return stop(SaveOutcome::FolderNotMade, feedback);
+    }
+    // The old chart stays until the new one is complete; what can be told
+    // now is whether a file can take its place at all. (A code with a
+    // separator would put the chart somewhere else than the patient's folder.)
+    const bool plainName = !fileName.contains(QLatin1Char('/')) && !fileName.contains(QDir::separator());
+    if (!plainName || QFileInfo(chartPath).isDir()) {
+        feedback.notMakeFolder(fileName);
+        return stop(SaveOutcome::FileNotReplaceable, feedback);
+    }
+    chartPath_ = chartPath;
+
+    const QString temporary = reserveTemporary(folderPath, fileName);
+    if (temporary.isEmpty()) {
+        // A folder that takes no new file cannot have its old chart replaced either.
+        if (QFileInfo::exists(chartPath)) {
+            feedback.notMakeFolder(fileName);
+            return stop(SaveOutcome::FileNotReplaceable, feedback);
+        }
+        feedback.fileError(cannotWriteText(chartPath));
+        return stop(SaveOutcome::PdfNotWritten, feedback);
+    }
+
+    pdf::DicomPageLoader dicomLoader = [&feedback](const QString &path) -> std::optional<QImage> {
+        DicomPage page = readDicomPage(path);
+        for (const QString &message : page.messages)
+            feedback.dicomMessage(message);
+        if (page.image.isNull())
+            return std::nullopt;
+        return page.image;
+    };
+    pdf::TPdfCreate writer(std::move(dicomLoader), now);
+    writer.pageWidth = settings_.PdfPageWidth;
+    writer.pageHeight = settings_.PdfPageHeight;
+    const bool begun = writer.BeginDocument(temporary); // EndDocument reports a failure
+    writer.jpegQuality = settings_.Quality;
+    writer.stretch = settings_.Stretch;
+
+    feedback.status(kWaitMessage);
+    feedback.letEventsThrough();
+
+    // The first page, normally the cover sheet, is left out unless FirstPage.
+    const size_t first = settings_.FirstPage ? 0 : 1;
+    // Pages that are in the chart now, or left out on purpose (the cover).
+    std::vector<bool> filed(request.pages.size(), false);
+    if (first == 1 && !filed.empty())
+        filed[0] = true;
+    for (size_t i = first; i < request.pages.size(); ++i) {
+        const APageList &page = request.pages[i];
+        const QString path = resolvePageFile(page, settings_.ScannerDir);
+        if (!QFileInfo(path).isFile())
+            continue;
+        const bool added = begun && writer.AddPage(path, page.noteLines.value_or(QStringList()));
+        filed[i] = added;
+        if (added && !page.bookmark.isEmpty())
+            writer.AddOutlineEntry(page.bookmark);
+        feedback.status(path);
+        feedback.letEventsThrough();
+    }
+
+    const pdf::PdfResult written = writer.EndDocument();
+    if (!written.ok) {
+        feedback.fileError(cannotWriteText(chartPath) + QLatin1Char('\n') + written.error);
+        return stop(SaveOutcome::PdfNotWritten, feedback);
+    }
+    if (!commitChart(temporary, chartPath)) {
+        QFile::remove(temporary);
+        feedback.notMakeFolder(fileName);
+        return stop(SaveOutcome::FileNotReplaceable, feedback);
+    }
+
+    if (settings_.FolderClear) {
+        // Only the files this save had in its page list: a file that reached
+        // the scanner folder after the intake was never seen and stays. A
+        // page that could not be read into the chart stays too: deleting it
+        // would lose a page that was never filed.
+        const QString scanner = QFileInfo(settings_.ScannerDir).canonicalFilePath();
+        QStringList names;
+        for (size_t i = 0; i < request.pages.size(); ++i) {
+            if (!filed[i])
+                continue;
+            const QString path = resolvePageFile(request.pages[i], settings_.ScannerDir);
+            if (scanner.isEmpty() || canonicalFolderOf(path) != scanner)
+                continue;
+            const QString name = QFileInfo(path).fileName();
+            if (!names.contains(name))
+                names << name;
+        }
+        feedback.clearScannerFiles(names);
+    }
+
+    feedback.addSaveLogLine(saveLogLine(settings_, *patient, fileName, chartPath, request.keywords));
+
+    ChartRow row;
+    row.pidno = *patient;
+    row.subNo = *volume;
+    row.filePath = chartPath;
+    for (int k = 0; k < 8; ++k)
+        row.keys[size_t(k)] = request.keywords.value(k);
+    if (!table_.append(row))
+        return stop(SaveOutcome::TableFailed, feedback);
+    return stop(SaveOutcome::Saved, feedback);
+}
+
+} // namespace vexa

@@ -1,0 +1,41 @@
+#pragma once
+// What a save shows in the running station: the main window's message
+// panel, the warning windows, the platform's error boxes and the two logs.
+#include "filing/savepipeline.h"
+
+#include <functional>
+
+class QWidget;
+
+namespace vexa {
+
+class OperatorPrompts;
+struct StationWindows;
+
+class StationSaveFeedback : public SaveFeedback {
+public:
+    // window: the parent of the error boxes (the main window).
+    StationSaveFeedback(OperatorPrompts &prompts, QWidget *window, StationWindows &windows);
+
+    // Set by the main window: its message panel, and deleting the scanner
+    // folder's files of the given names followed by emptying the page list.
+    std::function<void(const QString &)> showStatus;
+    std::function<void(const QStringList &names)> clearScannerFolder;
+
+    void status(const QString &text) override;
+    void letEventsThrough() override;
+    void notOverwrite(const QString &fileName) override;
+    void notMakeFolder(const QString &folderOrFile) override;
+    void fileError(const QString &text) override;
+    void dicomMessage(const QString &text) override;
+    void addErrorLogLine(const QString &line) override;
+    void addSaveLogLine(const QString &line) override;
+    void clearScannerFiles(const QStringList &names) override;
+
+private:
+    OperatorPrompts &prompts_;
+    QWidget *window_;
+    StationWindows &windows_;
+};
+
+} // namespace vexa

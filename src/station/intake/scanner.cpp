@@ -1,0 +1,248 @@
+#include "intake/scanner.h"
+
+#include <sane/sane.h>
+
+#include <QByteArray>
+#include <QStringList>
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+namespace vexa {
+
+namespace {
+
+// One open device; the scan in progress is cancelled and the device closed
+// on every way out.
+class SaneDevice {
+public:
+    explicit SaneDevice(const QString &name)
+    {
+        const QByteArray latin = name.toLocal8Bit();
+        if (sane_open(latin.constData(), &handle_) != SANE_STATUS_GOOD)
+            handle_ = nullptr;
+    }
+    ~SaneDevice()
+    {
+        if (handle_) {
+            sane_cancel(handle_);
+            sane_close(handle_);
+        }
+    }
+    SaneDevice(const SaneDevice &) = delete;
+    SaneDevice &operator=(const SaneDevice &) = delete;
+
+    explicit operator bool() const { return handle_ != nullptr; }
+    SANE_Handle get() const { return handle_; }
+
+private:
+    SANE_Handle handle_ = nullptr;
+};
+
+ScanStatus statusOf(SANE_Status status)
+{
+    return status == SANE_STATUS_CANCELLED ? ScanStatus::Cancelled : ScanStatus::Failed;
+}
+
+// The channels a frame carries and how many.
+int channelsOf(SANE_Frame format)
+{
+    return format == SANE_FRAME_RGB ? 3 : 1;
+}
+
+// One frame as it arrived: its parameters and the whole lines received.
+struct Frame {
+    SANE_Parameters params{};
+    QByteArray data;
+    int lines = 0;
+};
+
+// The frame's parameters are checked before anything is allocated: a frame
+// must describe itself consistently and stay within the pixel bound.
+bool plausible(const SANE_Parameters &p)
+{
+    if (p.format != SANE_FRAME_GRAY && p.format != SANE_FRAME_RGB && p.format != SANE_FRAME_RED
+        && p.format != SANE_FRAME_GREEN && p.format != SANE_FRAME_BLUE)
+        return false;
+    if (p.depth != 1 && p.depth != 8 && p.depth != 16)
+        return false;
+    if (p.pixels_per_line <= 0 || p.bytes_per_line <= 0 || p.lines == 0 || p.lines < -1)
+        return false;
+    const qint64 bitsNeeded = qint64(p.pixels_per_line) * channelsOf(p.format) * p.depth;
+    if (qint64(p.bytes_per_line) * 8 < bitsNeeded)
+        return false;
+    if (p.lines > 0 && qint64(p.pixels_per_line) * p.lines > Scanner::kMaxPixels)
+        return false;
+    return true;
+}
+
+std::pair<ScanStatus, Frame> readFrame(SANE_Handle handle)
+{
+    Frame frame;
+    SANE_Status status = sane_get_parameters(handle, &frame.params);
+    if (status != SANE_STATUS_GOOD)
+        return {statusOf(status), {}};
+    const SANE_Parameters &p = frame.params;
+    if (!plausible(p))
+        return {ScanStatus::Failed, {}};
+    // A hand scanner does not know its length in advance (lines -1); its
+    // data is bounded by the same pixel count.
+    const qint64 maxLines = p.lines > 0 ? p.lines : Scanner::kMaxPixels / p.pixels_per_line;
+    const qint64 maxBytes = maxLines * p.bytes_per_line;
+    if (p.lines > 0)
+        frame.data.reserve(maxBytes);
+    SANE_Byte buffer[64 * 1024];
+    for (;;) {
+        SANE_Int length = 0;
+        status = sane_read(handle, buffer, sizeof buffer, &length);
+        if (status == SANE_STATUS_EOF)
+            break;
+        if (status != SANE_STATUS_GOOD)
+            return {statusOf(status), {}};
+        if (length < 0 || length > SANE_Int(sizeof buffer))
+            return {ScanStatus::Failed, {}};
+        if (frame.data.size() + length > maxBytes)
+            return {ScanStatus::Failed, {}};
+        frame.data.append(reinterpret_cast<const char *>(buffer), length);
+    }
+    frame.lines = static_cast<int>(frame.data.size() / p.bytes_per_line);
+    if (frame.lines == 0)
+        return {ScanStatus::Failed, {}};
+    return {ScanStatus::Ok, std::move(frame)};
+}
+
+// Sample c of pixel x of a line, as 0..255.
+int sample(const uchar *line, const SANE_Parameters &p, int x, int c)
+{
+    const int channels = channelsOf(p.format);
+    const qint64 index = qint64(x) * channels + c;
+    switch (p.depth) {
+    case 1: {
+        const bool set = (line[index / 8] >> (7 - index % 8)) & 1;
+        // In a grey frame a set bit is black; in colour it is full intensity.
+        if (p.format == SANE_FRAME_GRAY)
+            return set ? 0 : 255;
+        return set ? 255 : 0;
+    }
+    case 8:
+        return line[index];
+    default: {
+        quint16 value;
+        std::memcpy(&value, line + index * 2, 2); // the machine's byte order
+        return (value * 2 + 257) / 514;           // value / 257, rounded
+    }
+    }
+}
+
+// Puts the frame into the image: a grey frame makes a grey image, an
+// interleaved colour frame a colour one, a single colour band one channel.
+void merge(const Frame &frame, QImage *image)
+{
+    const SANE_Parameters &p = frame.params;
+    const int width = p.pixels_per_line;
+    const int height = frame.lines;
+    const uchar *data = reinterpret_cast<const uchar *>(frame.data.constData());
+    if (p.format == SANE_FRAME_GRAY) {
+        *image = QImage(width, height, QImage::Format_Grayscale8);
+        for (int y = 0; y < height; ++y) {
+            uchar *out = image->scanLine(y);
+            for (int x = 0; x < width; ++x)
+                out[x] = uchar(sample(data + qint64(y) * p.bytes_per_line, p, x, 0));
+        }
+        return;
+    }
+    if (image->isNull() || image->format() != QImage::Format_RGB888) {
+        *image = QImage(width, height, QImage::Format_RGB888);
+        image->fill(Qt::black);
+    }
+    const int firstChannel = p.format == SANE_FRAME_GREEN ? 1 : p.format == SANE_FRAME_BLUE ? 2 : 0;
+    const int channels = channelsOf(p.format);
+    const int rows = std::min(height, image->height());
+    const int columns = std::min(width, image->width());
+    for (int y = 0; y < rows; ++y) {
+        uchar *out = image->scanLine(y);
+        const uchar *line = data + qint64(y) * p.bytes_per_line;
+        for (int x = 0; x < columns; ++x)
+            for (int c = 0; c < channels; ++c)
+                out[x * 3 + firstChannel + c] = uchar(sample(line, p, x, c));
+    }
+}
+
+} // namespace
+
+Scanner::Scanner()
+{
+    SANE_Int version = 0;
+    started_ = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
+}
+
+Scanner::~Scanner()
+{
+    if (started_)
+        sane_exit();
+}
+
+std::vector<ScanSource> Scanner::sources()
+{
+    std::vector<ScanSource> result;
+    if (!started_)
+        return result;
+    const SANE_Device **devices = nullptr;
+    if (sane_get_devices(&devices, SANE_FALSE) != SANE_STATUS_GOOD || !devices)
+        return result;
+    for (const SANE_Device **d = devices; *d; ++d) {
+        const SANE_Device &device = **d;
+        if (!device.name)
+            continue;
+        ScanSource source;
+        source.name = QString::fromLocal8Bit(device.name);
+        QStringList parts;
+        for (const char *text : {device.vendor, device.model, device.type}) {
+            if (text && *text)
+                parts << QString::fromLocal8Bit(text);
+        }
+        source.description = parts.join(QLatin1Char(' '));
+        result.push_back(source);
+    }
+    return result;
+}
+
+ScanResult Scanner::acquire(const QString &deviceName)
+{
+    ScanResult result;
+    if (!started_) {
+        result.status = ScanStatus::NoDevice;
+        return result;
+    }
+    SaneDevice device(deviceName);
+    if (!device) {
+        result.status = ScanStatus::NoDevice;
+        return result;
+    }
+    QImage image;
+    // Three-pass devices send red, green and blue as separate frames, each
+    // started anew; no device sends more than that for one page.
+    for (int pass = 0; pass < 3; ++pass) {
+        const SANE_Status started = sane_start(device.get());
+        if (started != SANE_STATUS_GOOD) {
+            result.status = statusOf(started);
+            return result;
+        }
+        auto [status, frame] = readFrame(device.get());
+        if (status != ScanStatus::Ok) {
+            result.status = status;
+            return result;
+        }
+        merge(frame, &image);
+        if (frame.params.last_frame) {
+            result.status = ScanStatus::Ok;
+            result.image = image;
+            return result;
+        }
+    }
+    result.status = ScanStatus::Failed;
+    return result;
+}
+
+} // namespace vexa

@@ -1,0 +1,199 @@
+// The main window's two identification tabs: the patient-check tab, which
+// shows the first two pages and takes the patient number from the QR code in
+// the QR frame or from the first page's file name, and the QR-frame tab,
+// where the operator drags the frame over the first page at full size.
+#include "shell/mainform.h"
+
+#include "dicom/dicomimage.h"
+#include "intake/pageimage.h"
+#include "qrdecode/qrdecode.h"
+#include "shell/identification.h"
+#include "shell/qrframeview.h"
+#include "shell/settings/registory.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QTabWidget>
+
+namespace vexa {
+
+namespace {
+// Shows the frame's outline as it stands now over the page picture.
+void showOutline(QLabel *image3, const QRFrame &frame)
+{
+    if (auto *view = dynamic_cast<QRFrameView *>(image3))
+        view->setOutline(frame.Outline());
+}
+} // namespace
+
+void TMainForm::setUpIdentificationTabs()
+{
+    qrFrame_ = std::make_unique<QRFrame>();
+    qrDecode_ = std::make_unique<TQRDecode>();
+    // The two pages are stretched over their halves of the tab.
+    Image1->setScaledContents(true);
+    Image2->setScaledContents(true);
+    new ResizeHook(TabSheet1, [this] { TabSheet1Resize(); });
+    if (auto *view = dynamic_cast<QRFrameView *>(Image3)) {
+        view->onMouseDown = [this](int x, int y) { Image3MouseDown(x, y); };
+        view->onMouseMove = [this](int x, int y) { Image3MouseMove(x, y); };
+        view->onMouseUp = [this](int x, int y) { Image3MouseUp(x, y); };
+    }
+}
+
+void TMainForm::ApplyQRFrameTabRule()
+{
+    const int frameTab = PageControl1->indexOf(TabSheet3);
+    if (settings_->IdNoGet != 0) {
+        QRCodeUse->setEnabled(false);
+        PageControl1->setTabVisible(frameTab, false);
+    } else {
+        QRCodeUse->setEnabled(true);
+        PageControl1->setTabVisible(frameTab, QRCodeUse->isChecked());
+    }
+}
+
+bool TMainForm::readCheckPage(const APageList &page, QImage &into)
+{
+    const QString path = resolvePageFile(page, settings_->ScannerDir);
+    if (isDicomFile(path)) {
+        // The DICOM reader shows its own messages.
+        if (!ReadDicomPage(path, false))
+            return false;
+        into = dicom_->Bitmap();
+        dicom_->ReleaseBitmap();
+        // A file the reader could not render has been reported by the reader;
+        // there is no page to show or to read a number from.
+        return !into.isNull();
+    }
+    PageImage read = readPageImage(path);
+    if (read.status != PageReadStatus::Ok) {
+        showMessage(identificationText(pageReadMessage(read.status)));
+        return false;
+    }
+    into = std::move(read.image);
+    return true;
+}
+
+void TMainForm::ShowPatientCheck()
+{
+    clearMessage();
+    if (pages_.empty())
+        return;
+    if (!readCheckPage(pages_[0], firstPageBitmap_))
+        return;
+    Image1->setPixmap(QPixmap::fromImage(firstPageBitmap_));
+    qrFrame_->SetPageShown();
+    if (pages_.size() > 1) {
+        QImage second;
+        if (!readCheckPage(pages_[1], second))
+            return;
+        Image2->setVisible(true);
+        Image2->setPixmap(QPixmap::fromImage(second));
+    } else {
+        Image2->setVisible(false);
+    }
+    switch (settings_->IdNoGet) {
+    case 0: ReadPatientNumberFromQR(); break;
+    case 1: ReadPatientNumberFromFileName(); break;
+    default: break; // typed by the operator
+    }
+}
+
+void TMainForm::ShowQRFrameTab()
+{
+    if (pages_.empty())
+        return;
+    // The frame is drawn on the page as the general image reader reads it; a
+    // DICOM first page cannot be framed: that reader refuses it.
+    PageImage read = readPageImage(resolvePageFile(pages_[0], settings_->ScannerDir));
+    if (read.status != PageReadStatus::Ok) {
+        showMessage(identificationText(pageReadMessage(read.status)));
+        return;
+    }
+    firstPageBitmap_ = std::move(read.image);
+    qrFrame_->SetPageShown();
+    if (auto *view = dynamic_cast<QRFrameView *>(Image3))
+        view->setPage(firstPageBitmap_);
+    qrFrame_->PictureReplaced();
+    showOutline(Image3, *qrFrame_);
+    // The stored frame applies to every first page of the same layout.
+    if (qrFrame_->Valid())
+        DrawQRFrame();
+}
+
+void TMainForm::DrawQRFrame()
+{
+    qrFrame_->DrawOutline();
+    showOutline(Image3, *qrFrame_);
+}
+
+void TMainForm::Image3MouseDown(int x, int y)
+{
+    clearMessage();
+    const IdMessage message = qrFrame_->MouseDown(x, y);
+    if (message != IdMessage::None)
+        showMessage(identificationText(message));
+    showOutline(Image3, *qrFrame_);
+}
+
+void TMainForm::Image3MouseMove(int x, int y)
+{
+    qrFrame_->MouseMove(x, y);
+    showOutline(Image3, *qrFrame_);
+}
+
+void TMainForm::Image3MouseUp(int x, int y)
+{
+    const IdMessage message = qrFrame_->MouseUp(x, y);
+    if (message != IdMessage::None)
+        showMessage(identificationText(message));
+    showOutline(Image3, *qrFrame_);
+}
+
+bool TMainForm::CutQRFrame()
+{
+    return cutQRFrame(firstPageBitmap_, qrFrame_->Rect(), frameBitmap_);
+}
+
+void TMainForm::ReadPatientNumberFromQR()
+{
+    if (!qrFrame_->Valid()) {
+        showMessage(identificationText(IdMessage::NoFrame));
+        return;
+    }
+    if (!CutQRFrame()) {
+        showMessage(identificationText(IdMessage::FrameOutsidePage));
+        return;
+    }
+    if (!qrDecode_->Decode(frameBitmap_)) {
+        // Empty when the decoder stopped on an internal fault.
+        showMessage(qrDecode_->ErrorMessage());
+        return;
+    }
+    if (const auto number = patientNumberFromDecodedText(qrDecode_->DecodedText()))
+        IdEdit->setText(*number);
+    else
+        showMessage(identificationText(IdMessage::QRCodeNotNumber));
+}
+
+void TMainForm::ReadPatientNumberFromFileName()
+{
+    if (pages_.empty())
+        return;
+    if (const auto number = patientNumberFromFileName(pages_[0].file, settings_->IdNoPosition))
+        IdEdit->setText(*number);
+    else
+        showMessage(identificationText(IdMessage::FileNameNotNumber));
+}
+
+void TMainForm::TabSheet1Resize()
+{
+    const CheckTabGeometry geometry = checkTabLayout(TabSheet1->width(), TabSheet1->height());
+    Image1->setGeometry(geometry.image1);
+    Image2->setGeometry(geometry.image2);
+}
+
+} // namespace vexa

@@ -1,0 +1,151 @@
+#include "tool/qrencodecommand.h"
+
+#include "cover/qrcode.h"
+#include "text/wholenumber.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+
+namespace vexa {
+
+namespace {
+
+const char kUsage[] = "usage: vexatool qr-encode [--version V] [--level L|M|Q|H] "
+                      "[--mode auto|numeric|alnum|byte|kanji] [--mask auto|0..7] [--module N] [--pbm] "
+                      "TEXT [OUTPUT.png]\n";
+
+void WriteLine(QIODevice &device, const QString &text) { device.write(text.toUtf8() + '\n'); }
+
+// A whole number within the range, or nothing.
+std::optional<int> numberIn(const QString &text, int low, int high)
+{
+    const std::optional<std::int32_t> value = text::parseWholeNumber(text);
+    if (!value || *value < low || *value > high)
+        return std::nullopt;
+    return *value;
+}
+
+} // namespace
+
+int runQrEncodeCommand(const QStringList &args, QIODevice &out, QIODevice &err)
+{
+    int version = 1;
+    int level = 0;
+    int mode = -1;
+    int mask = -1;
+    int module = 2;
+    bool pbm = false;
+    QStringList plain;
+    auto bad = [&err] {
+        err.write(kUsage);
+        return 2;
+    };
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        const bool takesValue = arg == QLatin1String("--version") || arg == QLatin1String("--level")
+                                || arg == QLatin1String("--mode") || arg == QLatin1String("--mask")
+                                || arg == QLatin1String("--module");
+        if (takesValue) {
+            if (i + 1 >= args.size())
+                return bad();
+            const QString value = args[++i];
+            if (arg == QLatin1String("--version")) {
+                const auto v = numberIn(value, 1, 40);
+                if (!v)
+                    return bad();
+                version = *v;
+            } else if (arg == QLatin1String("--level")) {
+                const int index = QStringLiteral("LMQH").indexOf(value.toUpper());
+                if (value.size() != 1 || index < 0)
+                    return bad();
+                level = index;
+            } else if (arg == QLatin1String("--mode")) {
+                const QStringList names = {"numeric", "alnum", "byte", "kanji"};
+                if (value == QLatin1String("auto"))
+                    mode = -1;
+                else if (names.contains(value))
+                    mode = int(names.indexOf(value));
+                else
+                    return bad();
+            } else if (arg == QLatin1String("--mask")) {
+                if (value == QLatin1String("auto")) {
+                    mask = -1;
+                } else {
+                    const auto m = numberIn(value, 0, 7);
+                    if (!m)
+                        return bad();
+                    mask = *m;
+                }
+            } else {
+                const auto m = numberIn(value, 1, 10);
+                if (!m)
+                    return bad();
+                module = *m;
+            }
+        } else if (arg == QLatin1String("--pbm")) {
+            pbm = true;
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            return bad();
+        } else {
+            plain << arg;
+        }
+    }
+    if (plain.isEmpty() || plain.size() > 2)
+        return bad();
+    const QString text = plain[0];
+    const QString output = plain.value(1);
+
+    TQRCode qr;
+    qr.SetSymbolEnabled(false);
+    qr.SetMatch(true);
+    qr.SetVersion(version);
+    qr.SetEclevel(level);
+    qr.SetEmode(mode);
+    qr.SetMasktype(mask);
+    qr.SetPxmag(module);
+    qr.SetCode(text);
+    qr.SetSymbolEnabled(true);
+    if (!qr.SymbolDisped()) {
+        WriteLine(err, QStringLiteral("qr-encode: the text does not fit one symbol of version %1-%2 in this mode")
+                           .arg(version)
+                           .arg(QLatin1Char("LMQH"[level])));
+        return 1;
+    }
+
+    QByteArray bytes;
+    if (pbm) {
+        bytes = qr.PBM().join(QLatin1Char('\n')).toLatin1() + '\n';
+    } else {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!qr.Bitmap().convertToFormat(QImage::Format_RGB32).save(&buffer, "PNG")) {
+            WriteLine(err, QStringLiteral("qr-encode: the picture could not be made"));
+            return 1;
+        }
+    }
+    if (output.isEmpty()) {
+        out.write(bytes);
+        return 0;
+    }
+    QFile file(output);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
+        WriteLine(err, QStringLiteral("qr-encode: cannot write %1").arg(output));
+        return 1;
+    }
+    return 0;
+}
+
+int runQrEncodeCommand(const QStringList &args)
+{
+    QFile out;
+    QFile err;
+    if (!out.open(stdout, QIODevice::WriteOnly) || !err.open(stderr, QIODevice::WriteOnly))
+        return 1;
+    const int code = runQrEncodeCommand(args, out, err);
+    out.flush();
+    err.flush();
+    return code;
+}
+
+} // namespace vexa

@@ -1,0 +1,54 @@
+#pragma once
+// The independent checker of ViewerFile.dat's cipher: the openssl command's
+// Blowfish in 64-bit cipher feedback (OpenSSL 3 keeps it in its legacy
+// provider).
+//
+// openssl enc takes at most 16 key bytes for this cipher. A 40-letter key
+// made of one 8-letter block repeated five times gives Blowfish the same key
+// schedule as its first 16 bytes (the schedule reads the key cyclically over
+// 72 bytes), so the tests use such a key with the programs and the first 16
+// bytes with openssl.
+#include "viewerfile/viewercipher.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace vexa::test {
+
+inline ViewerKey repeatedBlockKey()
+{
+    return {QByteArrayLiteral("TestKeyBTestKeyBTestKeyBTestKeyBTestKeyB"), QByteArrayLiteral("iv#4Tst8")};
+}
+
+struct OpensslRun {
+    bool ran = false;
+    int exitCode = -1;
+    QByteArray out;
+    QString err;
+};
+
+inline OpensslRun opensslBfCfb(const QByteArray &input, const ViewerKey &key, bool decrypt)
+{
+    QStringList args = {QStringLiteral("enc")};
+    if (decrypt)
+        args << QStringLiteral("-d");
+    args << QStringLiteral("-bf-cfb") << QStringLiteral("-K") << QString::fromLatin1(key.key.left(16).toHex())
+         << QStringLiteral("-iv") << QString::fromLatin1(key.iv.toHex()) << QStringLiteral("-provider")
+         << QStringLiteral("legacy") << QStringLiteral("-provider") << QStringLiteral("default");
+    QProcess process;
+    process.start(QStringLiteral("openssl"), args);
+    OpensslRun run;
+    if (!process.waitForStarted(30000))
+        return run;
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(30000);
+    run.ran = process.exitStatus() == QProcess::NormalExit;
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+} // namespace vexa::test

@@ -1,0 +1,105 @@
+// vexatool qr-encode: options, the painted symbol read back, the text
+// bitmap, and the exit codes; in-process, and once through the tool itself.
+#include "covertools.h"
+#include "qrdecode/qrdecode.h"
+#include "support/qtprint.h"
+#include "support/tempfolder.h"
+#include "tool/qrencodecommand.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CommandRun {
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+CommandRun RunCommand(const QStringList &args)
+{
+    QBuffer out;
+    QBuffer err;
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+    CommandRun run;
+    run.code = vexa::runQrEncodeCommand(args, out, err);
+    run.out = out.data();
+    run.err = err.data();
+    return run;
+}
+
+} // namespace
+
+TEST(QrEncodeCommand, RefusesBadUsage)
+{
+    for (const QStringList &args :
+         {QStringList{}, QStringList{"--version", "41", "1"}, QStringList{"--level", "X", "1"},
+          QStringList{"--mode", "binary", "1"}, QStringList{"--mask", "8", "1"}, QStringList{"--module", "0", "1"},
+          QStringList{"--module"}, QStringList{"--colour", "1"}, QStringList{"a", "b.png", "c"}}) {
+        const CommandRun run = RunCommand(args);
+        EXPECT_EQ(run.code, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(run.err.startsWith("usage: vexatool qr-encode")) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+}
+
+TEST(QrEncodeCommand, WritesThePaintedSymbol)
+{
+    vexa::test::TempFolder folder;
+    // Defaults: version 1-L, two pixels per module, quiet zone included.
+    const CommandRun standard = RunCommand({"12345"});
+    ASSERT_EQ(standard.code, 0) << standard.err.toStdString();
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(standard.out, "PNG"));
+    EXPECT_EQ(image.size(), QSize(58, 58));
+    vexa::TQRDecode decoder;
+    ASSERT_TRUE(decoder.Decode(image));
+    EXPECT_EQ(decoder.DecodedText(), "12345");
+
+    const QString file = folder.file("numeric.png");
+    const CommandRun options = RunCommand(
+        {"--version", "2", "--level", "H", "--mode", "numeric", "--mask", "5", "--module", "3", "0123456789", file});
+    ASSERT_EQ(options.code, 0) << options.err.toStdString();
+    EXPECT_TRUE(options.out.isEmpty());
+    ASSERT_TRUE(image.load(file));
+    EXPECT_EQ(image.size(), QSize(99, 99));
+    if (covertest::HaveTool(QStringLiteral("zbarimg"))) {
+        EXPECT_EQ(covertest::ZbarRead({file}).value(0), "0123456789");
+    }
+
+    const CommandRun pbm = RunCommand({"--module", "1", "--pbm", "PBM"});
+    ASSERT_EQ(pbm.code, 0);
+    const QList<QByteArray> lines = pbm.out.split('\n');
+    ASSERT_GE(lines.size(), 9);
+    EXPECT_EQ(lines[0], "P1");
+    EXPECT_EQ(lines[1], "Single Mode (Count = 1)");
+    EXPECT_EQ(lines[2], "29 29");
+    EXPECT_EQ(lines.size(), 3 + 2 + 29 + 1);  // and a final line end
+}
+
+TEST(QrEncodeCommand, FailsWhenTheSymbolDoesNotEncode)
+{
+    for (const QStringList &args : {QStringList{"--mode", "numeric", "12A"},
+                                    QStringList{"--mode", "byte", "123456789012345678"},
+                                    QStringList{"--level", "H", QString(40, 'A')}}) {
+        const CommandRun run = RunCommand(args);
+        EXPECT_EQ(run.code, 1) << args.join(' ').toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_FALSE(run.err.isEmpty());
+    }
+}
+
+TEST(QrEncodeCommand, RunsAsAToolCommand)
+{
+    vexa::test::TempFolder folder;
+    const QString file = folder.file("tool.png");
+    const covertest::ToolRun run = covertest::RunTool(QStringLiteral(VEXA_TOOL_PATH), {"qr-encode", "678", file});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    QImage image(file);
+    vexa::TQRDecode decoder;
+    ASSERT_TRUE(decoder.Decode(image));
+    EXPECT_EQ(decoder.DecodedText(), "678");
+}

@@ -1,0 +1,751 @@
+// The intake and the page list driven through the main window offscreen,
+// with scripted operator answers: whole-folder and chosen-files intakes,
+// DICOM pages, the file import, scanning, clearing the scanner folder, the
+// intake settings dialog, and the page list operations with the invariant
+// that item i shows page i.
+#include "../dicom/dicombuilder.h"
+#include "saneconfig.h"
+#include "database/charttable.h"
+#include "database/keywordtab.h"
+#include "intake/deletewindows.h"
+#include "intake/imageshow.h"
+#include "intake/pagelistview.h"
+#include "intake/readset.h"
+#include "intake/scansourcedialog.h"
+#include "shell/mainform.h"
+#include "shell/settings/registory.h"
+#include "support/qtprint.h"
+#include "support/scriptedprompts.h"
+#include "support/station.h"
+#include "support/tempfolder.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImageWriter>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace vexa;
+using vexa::test::ScriptedPrompts;
+using vexa::test::Station;
+using vexa::test::TempFolder;
+
+namespace {
+
+QImage colourPage(QColor colour, int width = 300, int height = 200)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+// Colours of JPEG pages come back a little off.
+bool similar(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8
+           && std::abs(a.blue() - b.blue()) <= 8;
+}
+
+void writeImage(const QString &path, const QImage &image, const char *format)
+{
+    QImageWriter writer(path, format);
+    ASSERT_TRUE(writer.write(image)) << path.toStdString();
+}
+
+// A small grey DICOM page whose text names the patient.
+QByteArray dicomPage(const QByteArray &patient)
+{
+    using namespace vexa::test;
+    ImageLayout layout;
+    layout.rows = 4;
+    layout.columns = 6;
+    layout.bitsAllocated = 8;
+    layout.bitsStored = 8;
+    layout.pixels = QByteArray(24, '\x80');
+    const QByteArray data = DicomBuilder(DicomSyntax::ExplicitLittle).add(0x0010, 0x0010, "PN", patient).bytes()
+                            + imageDataSet(DicomSyntax::ExplicitLittle, layout);
+    return dicomFile(kExplicitLittleUid, data);
+}
+
+class IntakeStationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ChartTable::create(program.path(), nullptr));
+        station = std::make_unique<Station>(program, store, prompts);
+        station->start();
+        f().settings().ScannerDir = scan.path();
+    }
+    TMainForm &f() { return station->form; }
+    StationWindows &w() { return station->windows; }
+
+    QStringList files() const
+    {
+        QStringList l;
+        for (const APageList &p : station->form.pages())
+            l << p.file;
+        return l;
+    }
+
+    // Item i shows page i: the same count, page i's thumbnail and bookmark.
+    void expectItemsShowTheirPages()
+    {
+        const PageList &pages = f().pages();
+        ASSERT_EQ(f().ListView1->count(), int(pages.size()));
+        for (int i = 0; i < int(pages.size()); ++i) {
+            SCOPED_TRACE(testing::Message() << "item " << i);
+            const QListWidgetItem *item = f().ListView1->item(i);
+            EXPECT_EQ(item->text(), pages[i].bookmark);
+            const QIcon expected = f().ThumbNailList.icon(pages[i].thumbnailIndex);
+            EXPECT_EQ(item->icon().isNull(), expected.isNull());
+            if (!expected.isNull()) {
+                EXPECT_EQ(item->icon().cacheKey(), expected.cacheKey());
+            }
+        }
+    }
+
+    // The colour in the middle of the thumbnail page i shows.
+    QColor thumbnailColour(int i)
+    {
+        const QImage square = f().ThumbNailList.image(f().pages()[i].thumbnailIndex);
+        return square.isNull() ? QColor() : square.pixelColor(square.width() / 2, square.height() / 2);
+    }
+
+    TempFolder program, scan;
+    MemorySettingsBackend store;
+    ScriptedPrompts prompts;
+    std::unique_ptr<Station> station;
+};
+
+} // namespace
+
+TEST_F(IntakeStationTest, WholeFolderIntakeReplacesAndAdds)
+{
+    writeImage(scan.file("b.png"), colourPage(Qt::green), "png");
+    writeImage(scan.file("A.jpg"), colourPage(Qt::red), "jpeg");
+    writeImage(scan.file("c.TIF"), colourPage(Qt::blue), "tiff");
+    scan.write("broken.bmp", "not a bitmap");
+    scan.write("notes.txt", "not a page");
+    f().IdEdit->setText("123");
+    f().settings().VolNo = "7";
+    f().PageControl1->setCurrentWidget(f().TabSheet5);
+    f().showMessage("old message");
+
+    f().ScannerOpenClick();
+    EXPECT_EQ(files(), QStringList({"A.jpg", "b.png", "broken.bmp", "c.TIF"}));
+    for (const APageList &page : f().pages()) {
+        EXPECT_EQ(page.folder, scan.path());
+        EXPECT_FALSE(page.noteLines);
+        EXPECT_TRUE(page.bookmark.isEmpty());
+    }
+    EXPECT_EQ(f().pages()[2].thumbnailIndex, -1); // listed without a thumbnail
+    EXPECT_TRUE(similar(thumbnailColour(0), Qt::red)); // a JPEG page
+    EXPECT_EQ(thumbnailColour(1), QColor(Qt::green));
+    EXPECT_EQ(thumbnailColour(3), QColor(Qt::blue));
+    EXPECT_EQ(f().ThumbNailList.side(), 64);
+    expectItemsShowTheirPages();
+    EXPECT_EQ(f().StatusPanel0->text(), "4");
+    EXPECT_EQ(f().message(), "");
+    EXPECT_EQ(f().IdEdit->text(), "");
+    EXPECT_EQ(f().VolNoEdit->text(), "7");
+    EXPECT_EQ(f().PageControl1->currentWidget(), f().TabSheet2);
+    EXPECT_EQ(f().selectedPage, 0);
+
+    // Add mode takes only what is new, at the end, whatever its name.
+    f().pages()[1].bookmark = "kept";
+    f().RefreshItems(1, 1);
+    writeImage(scan.file("0new.png"), colourPage(Qt::yellow), "png");
+    f().ScannerImageClick();
+    EXPECT_EQ(files(), QStringList({"A.jpg", "b.png", "broken.bmp", "c.TIF", "0new.png"}));
+    EXPECT_EQ(f().pages()[1].bookmark, "kept");
+    EXPECT_EQ(thumbnailColour(4), QColor(Qt::yellow));
+    EXPECT_EQ(f().StatusPanel0->text(), "5");
+    f().ScannerImageClick();
+    EXPECT_EQ(f().pages().size(), 5u);
+    expectItemsShowTheirPages();
+
+    // Replace mode on an empty folder empties the list.
+    TempFolder empty;
+    f().settings().ScannerDir = empty.path();
+    f().ScannerOpenClick();
+    EXPECT_TRUE(f().pages().empty());
+    EXPECT_EQ(f().ListView1->count(), 0);
+    EXPECT_EQ(f().ThumbNailList.count(), 0);
+    EXPECT_EQ(f().StatusPanel0->text(), "0");
+}
+
+TEST_F(IntakeStationTest, RefusalsLeaveThePageListAlone)
+{
+    writeImage(scan.file("a.png"), colourPage(Qt::red), "png");
+    f().ScannerOpenClick();
+    ASSERT_EQ(f().pages().size(), 1u);
+
+    f().settings().ScannerDir = scan.file("missing");
+    for (auto intake : {&TMainForm::ScannerOpenClick, &TMainForm::ScannerImageClick, &TMainForm::FileOpenClick,
+                        &TMainForm::FolderImageClick}) {
+        (f().*intake)();
+        EXPECT_EQ(f().message(), "指定のフォルダーがありません。");
+        EXPECT_EQ(f().pages().size(), 1u);
+    }
+    f().settings().ScannerDir = scan.path();
+    TRegistory &s = f().settings();
+    s.JpegType = s.TiffType = s.BitmapType = s.PngType = s.DicomType = false;
+    for (auto intake : {&TMainForm::ScannerOpenClick, &TMainForm::FileOpenClick}) {
+        (f().*intake)();
+        EXPECT_EQ(f().message(), "ファイル形式が指定されていません。");
+        EXPECT_EQ(f().pages().size(), 1u);
+    }
+    EXPECT_EQ(prompts.count("files"), 0);
+
+    // With only PNG pages enabled a JPEG is not a page.
+    s.PngType = true;
+    writeImage(scan.file("b.jpg"), colourPage(Qt::red), "jpeg");
+    f().ScannerOpenClick();
+    EXPECT_EQ(files(), QStringList({"a.png"}));
+}
+
+TEST_F(IntakeStationTest, DicomPagesCarryTheirOwnText)
+{
+    scan.write("1.dcm", dicomPage("FIRST^PATIENT"));
+    scan.write("2.DCM", dicomPage("SECOND^PATIENT"));
+    scan.write("3.dcm", "DICM but nothing more");
+    f().ScannerOpenClick();
+    ASSERT_EQ(f().pages().size(), 3u);
+    ASSERT_TRUE(f().pages()[0].noteLines);
+    ASSERT_TRUE(f().pages()[1].noteLines);
+    EXPECT_TRUE(f().pages()[0].noteLines->join('\n').contains("FIRST.PATIENT"));
+    EXPECT_FALSE(f().pages()[1].noteLines->join('\n').contains("FIRST.PATIENT"));
+    EXPECT_TRUE(f().pages()[1].noteLines->join('\n').contains("SECOND.PATIENT"));
+    EXPECT_GE(f().pages()[0].thumbnailIndex, 0);
+    EXPECT_GE(f().pages()[1].thumbnailIndex, 0);
+    // An unreadable DICOM file: no thumbnail and no text.
+    EXPECT_EQ(f().pages()[2].thumbnailIndex, -1);
+    EXPECT_FALSE(f().pages()[2].noteLines);
+
+    f().settings().DicomText = false;
+    f().ScannerOpenClick();
+    ASSERT_EQ(f().pages().size(), 3u);
+    EXPECT_FALSE(f().pages()[0].noteLines);
+    EXPECT_GE(f().pages()[0].thumbnailIndex, 0);
+}
+
+TEST_F(IntakeStationTest, MultiPageTiffIsOnePageShowingItsFirstImage)
+{
+    if (QStandardPaths::findExecutable("convert").isEmpty())
+        GTEST_SKIP() << "ImageMagick is not installed";
+    writeImage(scan.file("p1.png"), colourPage(Qt::red), "png");
+    writeImage(scan.file("p2.png"), colourPage(Qt::blue), "png");
+    writeImage(scan.file("p3.png"), colourPage(Qt::green), "png");
+    ASSERT_EQ(QProcess::execute("convert", {scan.file("p1.png"), scan.file("p2.png"), scan.file("p3.png"),
+                                            scan.file("three.tif")}),
+              0);
+    f().settings().PngType = false;
+    f().ScannerOpenClick();
+    ASSERT_EQ(files(), QStringList({"three.tif"}));
+    EXPECT_EQ(thumbnailColour(0), QColor(Qt::red));
+}
+
+TEST_F(IntakeStationTest, FolderImportTakesChosenFilesOfTheScannerFolderOnly)
+{
+    for (const char *name : {"a.png", "b.png", "c.png"})
+        writeImage(scan.file(name), colourPage(Qt::red), "png");
+    TempFolder other;
+    writeImage(other.file("a.png"), colourPage(Qt::red), "png");
+
+    f().FileOpenClick();
+    EXPECT_EQ(f().message(), "読み込みファイルの指定はキャンセルされました。");
+    ASSERT_EQ(prompts.records.back().kind, "files");
+    EXPECT_EQ(prompts.records.back().text, scan.path()); // starts in the scanner folder
+
+    prompts.chosenFiles.push_back({other.file("a.png")});
+    f().FileOpenClick();
+    EXPECT_EQ(f().message(), "読み込みフォルダーの指定はキャンセルされました。");
+    EXPECT_TRUE(f().pages().empty());
+
+    const QStringList chosen = {scan.file("a.png"), scan.file("b.png"), scan.file("c.png")};
+    f().settings().Sequence = 0; // backwards through the chooser's list
+    prompts.chosenFiles.push_back(chosen);
+    f().FileOpenClick();
+    EXPECT_EQ(files(), QStringList({scan.file("c.png"), scan.file("b.png"), scan.file("a.png")}));
+    EXPECT_EQ(f().StatusPanel0->text(), "3");
+    EXPECT_EQ(f().selectedPage, 0);
+    expectItemsShowTheirPages();
+
+    f().settings().Sequence = 1;
+    prompts.chosenFiles.push_back(chosen);
+    f().FileOpenClick();
+    EXPECT_EQ(files(), chosen);
+
+    // Add mode skips pages already listed, by name.
+    writeImage(scan.file("d.png"), colourPage(Qt::red), "png");
+    prompts.chosenFiles.push_back({scan.file("b.png"), scan.file("d.png")});
+    f().FolderImageClick();
+    EXPECT_EQ(files(), chosen + QStringList{scan.file("d.png")});
+    expectItemsShowTheirPages();
+}
+
+TEST_F(IntakeStationTest, FileImportCopiesIntoTheScannerFolder)
+{
+    TempFolder source;
+    source.write("x.jpg", "jpeg bytes");
+    source.write("y.dcm", "dicom bytes");
+    f().settings().FileOpenDir = source.file("gone");
+
+    f().ReadFilesClick();
+    EXPECT_EQ(f().message(), "読み込みファイルの指定はキャンセルされました。");
+    EXPECT_EQ(prompts.records.back().text, QDir::homePath()); // FileOpenDir is missing
+
+    prompts.chosenFiles.push_back({source.file("x.jpg"), source.file("y.dcm")});
+    f().ReadFilesClick();
+    EXPECT_EQ(f().message(), "インポート完了");
+    EXPECT_EQ(scan.read("x.jpg"), "jpeg bytes");
+    EXPECT_EQ(scan.read("y.dcm"), "dicom bytes");
+    EXPECT_EQ(f().settings().FileOpenDir, source.path());
+    EXPECT_TRUE(f().pages().empty()); // the page list is not touched
+
+    prompts.chosenFiles.push_back({source.file("x.jpg"), source.file("missing.png")});
+    f().ReadFilesClick();
+    EXPECT_EQ(prompts.records.back().kind, "error");
+    EXPECT_TRUE(prompts.records.back().text.contains("missing.png"));
+    EXPECT_NE(f().message(), "インポート完了");
+}
+
+TEST_F(IntakeStationTest, ClearingTheScannerFolderIsConfirmed)
+{
+    writeImage(scan.file("a.png"), colourPage(Qt::red), "png");
+    scan.write(".keep", "hidden");
+    f().ScannerOpenClick();
+
+    f().N6Click(); // the warning is answered with Cancel
+    ASSERT_EQ(prompts.records.back().caption, "TDeleteWarningForm");
+    EXPECT_EQ(w().DeleteWarningForm->FileDirLabel->text(), scan.path());
+    EXPECT_TRUE(QFile::exists(scan.file("a.png")));
+    EXPECT_EQ(f().pages().size(), 1u);
+
+    prompts.modalScripts["TDeleteWarningForm"] = [](QDialog &) { return int(QDialog::Accepted); };
+    f().N6Click();
+    EXPECT_FALSE(QFile::exists(scan.file("a.png")));
+    EXPECT_TRUE(QFile::exists(scan.file(".keep")));
+    EXPECT_TRUE(f().pages().empty());
+    EXPECT_EQ(f().ListView1->count(), 0);
+    EXPECT_EQ(prompts.count("modal"), 2); // nothing reported when all went
+
+    // A file that cannot be deleted is named in TNotDelete ("削除終了" stops);
+    // the process information folder's files can never be deleted.
+    f().settings().ScannerDir = QStringLiteral("/proc/self");
+    QStringList named;
+    prompts.modalScripts["TNotDelete"] = [&](QDialog &d) {
+        named << static_cast<TNotDelete &>(d).Label1->text();
+        return int(QDialog::Rejected);
+    };
+    f().N6Click();
+    ASSERT_EQ(named.size(), 1);
+    EXPECT_TRUE(QFileInfo(QStringLiteral("/proc/self/") + named[0]).isFile());
+    EXPECT_EQ(w().NotDelete->windowTitle(), "警告");
+    EXPECT_EQ(w().NotDelete->Label2->text(), "ファイルの削除ができません。");
+}
+
+TEST_F(IntakeStationTest, DeletingPagesKeepsTheSelectedIndex)
+{
+    for (const auto &[name, colour] : {std::pair{"a.png", Qt::red}, {"b.png", Qt::green}, {"c.png", Qt::blue}})
+        writeImage(scan.file(name), colourPage(colour), "png");
+    f().ScannerOpenClick();
+    f().pages()[1].bookmark = "second";
+    f().RefreshItems(0, 2);
+
+    f().ListView1MouseUp(Qt::LeftButton, 1);
+    EXPECT_EQ(f().selectedPage, 1);
+    f().PageDeleteMenuClick();
+    EXPECT_EQ(files(), QStringList({"a.png", "c.png"}));
+    EXPECT_EQ(f().selectedPage, 1); // now the page that followed
+    expectItemsShowTheirPages();
+    EXPECT_EQ(thumbnailColour(1), QColor(Qt::blue));
+
+    f().PageDeleteMenuClick(); // the last page
+    EXPECT_EQ(files(), QStringList({"a.png"}));
+    f().PageDeleteMenuClick(); // past the end: nothing
+    EXPECT_EQ(files(), QStringList({"a.png"}));
+    expectItemsShowTheirPages();
+
+    f().ListView1MouseUp(Qt::LeftButton, -1);
+    EXPECT_EQ(f().selectedPage, -1);
+    f().PageDeleteMenuClick();
+    EXPECT_EQ(f().pages().size(), 1u);
+}
+
+TEST_F(IntakeStationTest, DragAndDropMovesPagesByTheTable)
+{
+    const QStringList names = {"1.png", "2.png", "3.png", "4.png", "5.png"};
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan};
+    for (int i = 0; i < 5; ++i)
+        writeImage(scan.file(names[i]), colourPage(colours[i]), "png");
+    struct Case {
+        int source, target;
+        QStringList result;
+    };
+    const Case cases[] = {
+        {1, 3, {"1.png", "3.png", "2.png", "4.png", "5.png"}},
+        {3, 1, {"1.png", "4.png", "2.png", "3.png", "5.png"}},
+        {1, -1, {"1.png", "3.png", "4.png", "5.png", "2.png"}},
+        {2, 2, names},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.source << " onto " << c.target);
+        f().ScannerOpenClick();
+        for (int i = 0; i < 5; ++i)
+            f().pages()[i].bookmark = names[i];
+        f().RefreshItems(0, 4);
+        f().ListView1MouseUp(Qt::LeftButton, 4);
+        f().ListView1StartDrag(c.source);
+        f().ListView1DragOver(c.target);
+        f().ListView1DragDrop(c.target);
+        EXPECT_EQ(files(), c.result);
+        EXPECT_EQ(f().selectedPage, 4); // a move does not change the selection
+        expectItemsShowTheirPages();
+    }
+    // A drop without a known source does nothing.
+    f().ScannerOpenClick();
+    f().ListView1DragDrop(3);
+    EXPECT_EQ(files(), names);
+
+    // After a reorder and a redisplay every item shows its own page, also
+    // after further moves.
+    f().ListView1StartDrag(0);
+    f().ListView1DragDrop(-1);
+    f().PageRedispMenuClick();
+    EXPECT_EQ(f().message(), "");
+    expectItemsShowTheirPages();
+    f().ListView1StartDrag(4);
+    f().ListView1DragDrop(0);
+    EXPECT_EQ(files(), QStringList({"1.png", "2.png", "3.png", "4.png", "5.png"}));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(thumbnailColour(i), colours[i]) << i;
+    expectItemsShowTheirPages();
+}
+
+TEST_F(IntakeStationTest, BookmarksEditedInPlaceAreCutTo18Bytes)
+{
+    writeImage(scan.file("a.png"), colourPage(Qt::red), "png");
+    writeImage(scan.file("b.png"), colourPage(Qt::red), "png");
+    f().ScannerOpenClick();
+    struct Case {
+        QString typed;
+        QString stored;
+    };
+    const Case cases[] = {
+        {"abcdefghijklmnopqrst", "abcdefghijklmnopqr"},
+        {"あいうえおかきくけこ", "あいうえおかきくけ"},
+        {"abcあいうえおかきくけこ", "abcあいうえおかき"}, // 17 bytes: no half character
+        {"short", "short"},
+        {"", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        f().ListView1Edited(1, c.typed);
+        EXPECT_EQ(f().pages()[1].bookmark, c.stored);
+        EXPECT_EQ(f().ListView1->item(1)->text(), c.stored);
+        EXPECT_EQ(f().pages()[0].bookmark, "");
+    }
+
+    // Through the view's own in-place editor.
+    f().ListView1->editItem(f().ListView1->item(0));
+    QApplication::processEvents();
+    QLineEdit *editor = f().ListView1->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QString());
+    // A character the code page cannot hold is refused as it is typed.
+    QTest::keyClicks(editor, "0123456789");
+    QKeyEvent emoji(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("\xF0\x9F\x98\x80"));
+    QApplication::sendEvent(editor, &emoji);
+    EXPECT_EQ(editor->text(), "0123456789");
+    QTest::keyClicks(editor, "abcdefghij");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(f().pages()[0].bookmark, "0123456789abcdefgh");
+    EXPECT_EQ(f().ListView1->item(0)->text(), "0123456789abcdefgh");
+    expectItemsShowTheirPages();
+}
+
+TEST_F(IntakeStationTest, RightClickOpensTheEditorAndTakesItsResultsBack)
+{
+    writeImage(scan.file("a.png"), colourPage(Qt::red), "png");
+    writeImage(scan.file("b.png"), colourPage(Qt::green, 300, 100), "png");
+    f().ScannerOpenClick();
+    f().pages()[1].bookmark = "old";
+    f().pages()[1].noteLines = QStringList({"line one", "line two"});
+    f().RefreshItems(1, 1);
+    f().settings().ShowImage = 42; // out of range: the editor opens at 10
+
+    QString seenFile, seenBookmark, seenNotes;
+    int seenZoom = -1;
+    prompts.modalScripts["TImageShow"] = [&](QDialog &d) {
+        auto &editor = static_cast<TImageShow &>(d);
+        seenFile = editor.pageFile();
+        seenBookmark = editor.ShioriBox->currentText();
+        seenNotes = editor.NoteMemo->toPlainText();
+        seenZoom = editor.zoomStep();
+        editor.ShioriBox->setEditText("12345678901234567890");
+        editor.NoteMemo->clear();
+        editor.ZoomOutBtnClick();
+        editor.RotLeftBtnClick(); // the 300 x 100 page becomes 100 x 300
+        editor.SaveMenuClick();
+        return int(QDialog::Accepted);
+    };
+    const QImage before = f().ThumbNailList.image(f().pages()[1].thumbnailIndex);
+    f().ListView1MouseUp(Qt::RightButton, 1);
+    EXPECT_EQ(f().editorPage, 1);
+    EXPECT_EQ(seenFile, scan.file("b.png"));
+    EXPECT_EQ(seenBookmark, "old");
+    EXPECT_EQ(seenNotes, "line one\nline two");
+    EXPECT_EQ(seenZoom, 10);
+
+    const APageList &page = f().pages()[1];
+    EXPECT_EQ(page.bookmark, "1234567890123456");
+    EXPECT_FALSE(page.noteLines); // an emptied annotation leaves no note
+    EXPECT_EQ(f().settings().ShowImage, 9);
+    expectItemsShowTheirPages();
+    // The thumbnail was made anew from the saved (turned) file.
+    const QImage after = f().ThumbNailList.image(page.thumbnailIndex);
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(after.pixelColor(2, 32) == QColor(Qt::white)); // portrait now: margins left and right
+    EXPECT_EQ(after.pixelColor(32, 32), QColor(Qt::green));
+
+    // Not over a page: nothing opens. Selection is not touched by the right button.
+    const int modals = prompts.count("modal");
+    f().ListView1MouseUp(Qt::RightButton, -1);
+    EXPECT_EQ(prompts.count("modal"), modals);
+}
+
+TEST_F(IntakeStationTest, RedisplayRebuildsAndIgnoresInputMeanwhile)
+{
+    f().PageRedispMenuClick();
+    EXPECT_EQ(f().message(), "表示エラーです。");
+
+    for (const char *name : {"a.png", "b.png", "c.png"})
+        writeImage(scan.file(name), colourPage(Qt::red), "png");
+    f().ScannerOpenClick();
+    f().pages()[2].bookmark = "third";
+    f().ListView1MouseUp(Qt::LeftButton, 0);
+    bool busySeen = false;
+    // Everything the operator might do while the rebuild lets events through.
+    QTimer::singleShot(0, &f(), [&] {
+        busySeen = f().pageListBusy();
+        f().PageDeleteMenuClick();
+        f().ListView1StartDrag(0);
+        f().ListView1DragDrop(-1);
+        f().ListView1Edited(0, "typed meanwhile");
+        f().ScannerOpenClick();
+        f().PageRedispMenuClick();
+        f().ReadImageClick();
+    });
+    f().PageRedispMenuClick();
+    EXPECT_TRUE(busySeen);
+    EXPECT_FALSE(f().pageListBusy());
+    EXPECT_EQ(files(), QStringList({"a.png", "b.png", "c.png"}));
+    EXPECT_EQ(f().pages()[0].bookmark, "");
+    EXPECT_EQ(f().pages()[2].bookmark, "third");
+    EXPECT_EQ(f().message(), "");
+    EXPECT_EQ(f().ThumbNailList.count(), 3);
+    expectItemsShowTheirPages();
+}
+
+TEST_F(IntakeStationTest, IntakeSettingsDialogChecksAndTakesOver)
+{
+    writeImage(scan.file("wide.png"), colourPage(Qt::red, 1000, 500), "png");
+    f().ScannerOpenClick();
+    TempFolder newScan;
+
+    // Cancel after changes: nothing is taken over, the thumbnails stay.
+    prompts.modalScripts["TReadSet"] = [&](QDialog &d) {
+        auto &r = static_cast<TReadSet &>(d);
+        r.ImSizeRadio->button(4)->setChecked(true);
+        r.VolNoEdit->setText("5");
+        return int(QDialog::Rejected);
+    };
+    f().ReadImageClick();
+    EXPECT_EQ(f().settings().ImSize, 0);
+    EXPECT_EQ(f().settings().VolNo, "0");
+    EXPECT_EQ(f().ThumbNailList.side(), 64);
+
+    QStringList errors;
+    prompts.modalScripts["TReadSet"] = [&](QDialog &d) {
+        auto &r = static_cast<TReadSet &>(d);
+        // Filled from the settings.
+        EXPECT_EQ(r.selectedFolder(), scan.path());
+        EXPECT_TRUE(r.JpegBox->isChecked());
+        EXPECT_EQ(r.ImSizeRadio->checkedId(), 0);
+        EXPECT_EQ(r.order->checkedId(), 0);
+        EXPECT_EQ(r.IdGetRadio->checkedId(), 0);
+        r.FormShow();
+        EXPECT_EQ(r.ScanPathDisp->text(), scan.path());
+        EXPECT_TRUE(r.PosSpin->isHidden());
+        r.IdGetRadio->button(1)->setChecked(true);
+        r.IdGetRadioClick();
+        EXPECT_FALSE(r.PosSpin->isHidden());
+        EXPECT_FALSE(r.PosLabel->isHidden());
+        r.DicomBox->setChecked(false);
+        EXPECT_FALSE(r.DicomTextBox->isEnabled());
+        r.selectFolder(newScan.path());
+        r.ShellTreeView1Click();
+        EXPECT_EQ(r.ScanPathDisp->text(), newScan.path());
+        r.TiffBox->setChecked(false);
+        r.DicomTextBox->setChecked(false);
+        r.order->button(1)->setChecked(true);
+        r.PosSpin->setValue(12);
+        r.ImSizeRadio->button(4)->setChecked(true);
+        r.ThumbCheck->setChecked(true);
+        for (const char *bad : {"abc", "1000", "-1", "", "3.5"}) {
+            r.VolNoEdit->setText(bad);
+            r.Button1Click();
+            errors << r.StatusBar1->currentMessage();
+            if (r.result() == QDialog::Accepted)
+                return int(QDialog::Accepted);
+        }
+        r.VolNoEdit->setText(" 12");
+        r.Button1Click();
+        return r.result();
+    };
+    f().ReadImageClick();
+    EXPECT_EQ(errors, QStringList(5, "*** 連番 エラー"));
+    const TRegistory &s = f().settings();
+    EXPECT_EQ(s.ScannerDir, newScan.path());
+    EXPECT_FALSE(s.TiffType);
+    EXPECT_FALSE(s.DicomType);
+    EXPECT_FALSE(s.DicomText);
+    EXPECT_TRUE(s.JpegType);
+    EXPECT_EQ(s.Sequence, 1);
+    EXPECT_EQ(s.IdNoGet, 1);
+    EXPECT_EQ(s.IdNoPosition, 12);
+    EXPECT_EQ(s.ImSize, 4);
+    EXPECT_TRUE(s.ThumbStrech);
+    EXPECT_EQ(s.VolNo, " 12"); // as typed
+    EXPECT_EQ(f().VolNoEdit->text(), " 12");
+    // The thumbnails were made anew at 192, stretched; the page keeps its
+    // folder although the scanner folder changed.
+    EXPECT_EQ(f().ThumbNailList.side(), 192);
+    EXPECT_EQ(f().ListView1->iconSize(), QSize(192, 192));
+    const QImage square = f().ThumbNailList.image(f().pages()[0].thumbnailIndex);
+    ASSERT_EQ(square.size(), QSize(192, 192));
+    EXPECT_EQ(square.pixelColor(96, 2), QColor(Qt::red));
+    expectItemsShowTheirPages();
+    // The patient number now comes from the file name: no QR-frame tab.
+    EXPECT_FALSE(f().PageControl1->isTabVisible(f().PageControl1->indexOf(f().TabSheet3)));
+    EXPECT_FALSE(f().QRCodeUse->isEnabled());
+}
+
+TEST_F(IntakeStationTest, ScanningChoosesADeviceAndSavesOnePage)
+{
+    vexa::test::SaneConfig &config = vexa::test::SaneConfig::instance();
+    config.useNoDevices();
+
+    // No device: the choice shows nothing to choose, reading stays off.
+    f().TwainSourceMenuClick();
+    ASSERT_EQ(prompts.records.back().caption, "ScanSourceDialog");
+    EXPECT_FALSE(f().TwainReadMenu->isEnabled());
+
+    config.useTestDevices("mode Color\ntest-picture \"Color pattern\"\n");
+    int listed = -1;
+    prompts.modalScripts["ScanSourceDialog"] = [&](QDialog &d) {
+        auto &dialog = static_cast<ScanSourceDialog &>(d);
+        listed = dialog.SourceList->count();
+        dialog.selectSource(1);
+        return int(QDialog::Accepted);
+    };
+    f().TwainSourceMenuClick();
+    EXPECT_EQ(listed, 2);
+    EXPECT_TRUE(f().TwainReadMenu->isEnabled());
+
+    // Saved with the extension of the type chosen, not into the page list.
+    prompts.chosenFiles.push_back({scan.file("scanned.tiff")});
+    f().TwainReadMenuClick();
+    EXPECT_EQ(prompts.records.back().kind, "save");
+    const QImage saved(scan.file("scanned.tif"));
+    EXPECT_NEAR(saved.width(), 157, 1);
+    EXPECT_TRUE(f().pages().empty());
+    EXPECT_EQ(f().message(), "");
+
+    // Cancelling the save dialog writes nothing; a file that cannot be written
+    // is reported.
+    f().TwainReadMenuClick();
+    prompts.chosenFiles.push_back({scan.file("no/such/folder/x.png")});
+    f().TwainReadMenuClick();
+    EXPECT_EQ(f().message(), "＊＊＊　ファイル保存に失敗しました。");
+
+    // A cancelled acquisition ends quietly, before the save dialog.
+    config.useTestDevices("read-status-code \"SANE_STATUS_CANCELLED\"\n");
+    const int saves = prompts.count("save");
+    f().TwainReadMenuClick();
+    EXPECT_EQ(prompts.count("save"), saves);
+    EXPECT_EQ(f().message(), "");
+
+    // Cancelling the device choice turns reading off again.
+    prompts.modalScripts.erase("ScanSourceDialog");
+    f().TwainSourceMenuClick();
+    EXPECT_FALSE(f().TwainReadMenu->isEnabled());
+}
+
+TEST_F(IntakeStationTest, CommandsAreEnabledAndConnected)
+{
+    for (QAction *a : {f().ScannerImage, f().FolderImage, f().TwainSourceMenu, f().ReadFiles, f().N6,
+                       f().PageDeleteMenu, f().PageRedispMenu, f().ReadImage, f().TwainReadMenu})
+        EXPECT_FALSE(f().isUnbuilt(a)) << a->objectName().toStdString();
+    EXPECT_FALSE(f().TwainReadMenu->isEnabled());
+    EXPECT_TRUE(f().ScannerOpen->isEnabled());
+    EXPECT_TRUE(f().FileOpen->isEnabled());
+    EXPECT_NE(qobject_cast<PageListView *>(f().ListView1), nullptr);
+
+    writeImage(scan.file("a.png"), colourPage(Qt::red), "png");
+    f().ScannerOpen->click();
+    EXPECT_EQ(f().pages().size(), 1u);
+    f().selectedPage = 0;
+    f().PageDeleteMenu->setEnabled(true);
+    f().PageDeleteMenu->trigger();
+    EXPECT_TRUE(f().pages().empty());
+}
+
+TEST_F(IntakeStationTest, MouseInputOnTheViewReachesThePageList)
+{
+    for (const char *name : {"a.png", "b.png", "c.png"})
+        writeImage(scan.file(name), colourPage(Qt::red), "png");
+    f().ScannerOpenClick();
+    QApplication::processEvents();
+    QListWidget *view = f().ListView1;
+    auto centre = [&](int i) { return view->visualItemRect(view->item(i)).center(); };
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre(1));
+    EXPECT_EQ(f().selectedPage, 1);
+    EXPECT_EQ(view->currentRow(), 1);
+
+    // The right button opens the page in the editor and leaves the selection.
+    int opened = 0;
+    prompts.modalScripts["TImageShow"] = [&](QDialog &) {
+        ++opened;
+        return int(QDialog::Rejected);
+    };
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, centre(2));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(f().editorPage, 2);
+    EXPECT_EQ(f().selectedPage, 1);
+    EXPECT_EQ(view->currentRow(), 1);
+
+    // A click where there is no page selects none.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(view->viewport()->width() - 2,
+                                                                    view->viewport()->height() - 2));
+    EXPECT_EQ(f().selectedPage, -1);
+    EXPECT_TRUE(view->selectedItems().isEmpty());
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The scanner library reads its configuration folder (SANE_CONFIG_DIR) once
+// per process and keeps the path, so the tests of one program share one
+// folder and rewrite its files: dll.conf names the backends, test.conf sets
+// up the "test" backend's devices.
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace vexa::test {
+
+class SaneConfig {
+public:
+    static SaneConfig &instance()
+    {
+        static SaneConfig config;
+        return config;
+    }
+    // Only the test backend, its devices set up with the options.
+    void useTestDevices(const QByteArray &options, int devices = 2)
+    {
+        write("dll.conf", "test\n");
+        write("test.conf", "number_of_devices " + QByteArray::number(devices) + "\nresolution 50.0\n" + options);
+    }
+    // No backend at all: no device is found.
+    void useNoDevices() { write("dll.conf", ""); }
+
+private:
+    SaneConfig() { qputenv("SANE_CONFIG_DIR", dir_.path().toLocal8Bit()); }
+    void write(const char *name, const QByteArray &bytes)
+    {
+        QFile file(QDir(dir_.path()).filePath(QLatin1String(name)));
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(bytes);
+    }
+    QTemporaryDir dir_;
+};
+
+} // namespace vexa::test

@@ -1,0 +1,129 @@
+// Scanning through the scanner library's own "test" device, configured in a
+// folder of the tests' own (SANE_CONFIG_DIR), so every acquisition runs for
+// real. scanimage, the library's command-line front end, scans the same
+// device as an independent check of the pixels.
+#include "intake/scanner.h"
+#include "saneconfig.h"
+#include "support/qtprint.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+using namespace vexa;
+
+namespace {
+
+class ScannerTest : public ::testing::Test {
+protected:
+    void configure(const QByteArray &options) { vexa::test::SaneConfig::instance().useTestDevices(options); }
+
+    // The same device scanned by scanimage; null when it cannot run.
+    QImage scanimage(const QString &device)
+    {
+        if (QStandardPaths::findExecutable("scanimage").isEmpty())
+            return {};
+        QProcess process;
+        process.start("scanimage", {"-d", device, "--format=pnm"});
+        if (!process.waitForFinished(60000) || process.exitCode() != 0)
+            return {};
+        return QImage::fromData(process.readAllStandardOutput(), "PNM");
+    }
+
+};
+
+} // namespace
+
+TEST_F(ScannerTest, ListsTheDevicesFound)
+{
+    configure("");
+    Scanner scanner;
+    ASSERT_TRUE(scanner.available());
+    const std::vector<ScanSource> sources = scanner.sources();
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_EQ(sources[0].name, "test:0");
+    EXPECT_EQ(sources[1].name, "test:1");
+    EXPECT_FALSE(sources[0].description.isEmpty());
+}
+
+TEST_F(ScannerTest, AcquiresOnePageInEveryFrameLayout)
+{
+    struct Case {
+        const char *name;
+        QByteArray options;
+        QImage::Format format;
+    };
+    const Case cases[] = {
+        {"grey", "mode Gray\ndepth 8\ntest-picture \"Color pattern\"\n", QImage::Format_Grayscale8},
+        {"colour", "mode Color\ndepth 8\ntest-picture \"Color pattern\"\n", QImage::Format_RGB888},
+        {"colour, three passes", "mode Color\ndepth 8\nthree-pass true\ntest-picture \"Color pattern\"\n",
+         QImage::Format_RGB888},
+        {"colour, 16 bits", "mode Color\ndepth 16\ntest-picture \"Color pattern\"\n", QImage::Format_RGB888},
+        {"line art", "mode Gray\ndepth 1\ntest-picture \"Grid\"\n", QImage::Format_Grayscale8},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        configure(c.options);
+        ScanResult scan;
+        {
+            Scanner scanner;
+            scan = scanner.acquire("test:0");
+        }
+        ASSERT_EQ(scan.status, ScanStatus::Ok);
+        EXPECT_EQ(scan.image.format(), c.format);
+        // 80 x 100 mm at 50 dpi.
+        EXPECT_NEAR(scan.image.width(), 157, 1);
+        EXPECT_NEAR(scan.image.height(), 196, 1);
+        const QImage reference = scanimage("test:0");
+        if (reference.isNull())
+            continue;
+        ASSERT_EQ(reference.size(), scan.image.size());
+        const QImage ours = scan.image.convertToFormat(QImage::Format_RGB32);
+        const QImage theirs = reference.convertToFormat(QImage::Format_RGB32);
+        int differing = 0;
+        for (int y = 0; y < ours.height(); ++y)
+            for (int x = 0; x < ours.width(); ++x)
+                differing += ours.pixel(x, y) != theirs.pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+TEST_F(ScannerTest, HandScannerOfUnknownLength)
+{
+    configure("mode Gray\ndepth 8\nhand-scanner true\ntest-picture \"Solid white\"\n");
+    Scanner scanner;
+    const ScanResult scan = scanner.acquire("test:0");
+    ASSERT_EQ(scan.status, ScanStatus::Ok);
+    EXPECT_GT(scan.image.height(), 0);
+    EXPECT_EQ(scan.image.pixelColor(3, 3), QColor(Qt::white));
+}
+
+TEST_F(ScannerTest, FailuresEndWithoutAnImage)
+{
+    struct Case {
+        const char *name;
+        QByteArray options;
+        const char *device;
+        ScanStatus status;
+    };
+    const Case cases[] = {
+        {"cancelled", "read-status-code \"SANE_STATUS_CANCELLED\"\n", "test:0", ScanStatus::Cancelled},
+        {"paper jam", "read-status-code \"SANE_STATUS_JAMMED\"\n", "test:0", ScanStatus::Failed},
+        {"no such device", "", "test:9", ScanStatus::NoDevice},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        configure(c.options);
+        Scanner scanner;
+        const ScanResult scan = scanner.acquire(c.device);
+        EXPECT_EQ(scan.status, c.status);
+        EXPECT_TRUE(scan.image.isNull());
+    }
+
+    // No backend at all: nothing found, nothing acquired.
+    vexa::test::SaneConfig::instance().useNoDevices();
+    Scanner scanner;
+    EXPECT_TRUE(scanner.sources().empty());
+    EXPECT_EQ(scanner.acquire("nosuch:0").status, ScanStatus::NoDevice);
+}
