@@ -1,6 +1,7 @@
 // The viewer's entry: the application, the main window and then its other
 // windows in start-up order, then the message loop, which shows the main
 // window and runs the login. The program ends when the main window closes.
+#include "ui/japanesetranslation.h"
 #include "ui/qtoperatorprompts.h"
 #include "viewmainform.h"
 #include "viewwindows.h"
@@ -12,6 +13,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    vexa::installJapaneseQtTranslation(app);
     QApplication::setApplicationName(QStringLiteral("VexaView"));
 
     QCommandLineParser parser;

@@ -1,6 +1,7 @@
 // The filing station's entry: the application, then every window in start-up
 // order (the main window first), then the message loop, which shows the main
 // window and runs its show step. The program ends when the main window closes.
+#include "ui/japanesetranslation.h"
 #include "shell/settings/registryfilebackend.h"
 #include "shell/mainform.h"
 #include "shell/stationwindows.h"
@@ -14,6 +15,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    vexa::installJapaneseQtTranslation(app);
     // Page images are refused beyond 2^26 pixels by our own readers; let Qt's
     // readers go as far (a 600 dpi A4 scan is about 35 million pixels).
     QImageReader::setAllocationLimit(256);

@@ -444,6 +444,16 @@ QListWidgetItem *newPageItem(const QIcon &icon, const QString &caption)
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled);
     return item;
 }
+
+// A scanner folder file could not be deleted: TNotDelete names it; "次の削除へ"
+// goes on with the next file, "削除終了" stops.
+bool askNextDeletion(TMainForm &form, const QString &name)
+{
+    if (!form.windows())
+        return false;
+    form.windows()->NotDelete->setFileName(name);
+    return form.prompts().runModal(*form.windows()->NotDelete) == QDialog::Accepted;
+}
 } // namespace
 
 void TMainForm::ScannerOpenClick() { ReadScannerFolder(true); }
@@ -662,25 +672,13 @@ void TMainForm::N6Click()
 
 void TMainForm::ClearScannerFolder()
 {
-    clearFolderFiles(settings_->ScannerDir, [this](const QString &name) {
-        if (!windows_)
-            return false;
-        windows_->NotDelete->setFileName(name);
-        return prompts_.runModal(*windows_->NotDelete) == QDialog::Accepted;
-    });
+    clearFolderFiles(settings_->ScannerDir, [this](const QString &name) { return askNextDeletion(*this, name); });
 }
 
 void TMainForm::ClearScannerFolder(const QStringList &onlyNames)
 {
     clearFolderFiles(
-        settings_->ScannerDir,
-        [this](const QString &name) {
-            if (!windows_)
-                return false;
-            windows_->NotDelete->setFileName(name);
-            return prompts_.runModal(*windows_->NotDelete) == QDialog::Accepted;
-        },
-        &onlyNames);
+        settings_->ScannerDir, [this](const QString &name) { return askNextDeletion(*this, name); }, &onlyNames);
 }
 
 void TMainForm::ReadImageClick()
