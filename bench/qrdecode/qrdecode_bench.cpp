@@ -146,9 +146,9 @@ int main(int argc, char **argv)
         const bool ours = decoder.Decode(frame.rgb);
         ZbarReader zbar;
         const std::string theirs = zbar.Read(frame.grey);
-        std::printf("%-28s ours: %-12s zbar: %s\n", frame.name.c_str(),
-                    ours ? decoder.DecodedBytes().toStdString().c_str()
-                         : ("(" + decoder.ErrorMessage().toStdString() + ")").c_str(),
+        const QString shown = ours ? QString::fromLatin1(decoder.DecodedBytes())
+                                   : QStringLiteral("(%1)").arg(decoder.ErrorMessage());
+        std::printf("%-28s ours: %-12s zbar: %s\n", frame.name.c_str(), shown.toUtf8().constData(),
                     theirs.empty() ? "(nothing)" : theirs.c_str());
         agree = agree && ours && decoder.DecodedBytes().toStdString() == theirs;
     }
