@@ -231,7 +231,7 @@ void TQRCode::SetMasktype(int mask)
 int TQRCode::Capacity() const
 {
     const int mode = emodeR_ < 0 ? qrencode::ModeAlphanumeric : emodeR_;
-    return encoder_.Spec().Version(version_).levels[eclevel_].capacity[mode] * count_;
+    return encoder_.Tables().Version(version_).levels[eclevel_].capacity[mode] * count_;
 }
 
 void TQRCode::SetPxmag(int pixels)

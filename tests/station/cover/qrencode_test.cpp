@@ -58,9 +58,9 @@ int formatData(const QrEncoder &e)
 
 } // namespace
 
-TEST(QrSpecTest, TablesMatchTheStandard)
+TEST(QrTablesTest, TablesMatchTheStandard)
 {
-    const QrSpec spec;
+    const QrTables layout;
     struct Row {
         int version, level, data, numeric, alnum, byte, kanji;
     };
@@ -73,7 +73,7 @@ TEST(QrSpecTest, TablesMatchTheStandard)
         {40, LevelH, 1276, 3057, 1852, 1273, 784},
     };
     for (const Row &row : rows) {
-        const LevelSpec &l = spec.Version(row.version).levels[row.level];
+        const LevelLayout &l = layout.Version(row.version).levels[row.level];
         SCOPED_TRACE(testing::Message() << "version " << row.version << " level " << row.level);
         EXPECT_EQ(l.dataCodewords, row.data);
         EXPECT_EQ(l.capacity[ModeNumeric], row.numeric);
@@ -81,13 +81,13 @@ TEST(QrSpecTest, TablesMatchTheStandard)
         EXPECT_EQ(l.capacity[ModeByte], row.byte);
         EXPECT_EQ(l.capacity[ModeKanji], row.kanji);
     }
-    EXPECT_EQ(spec.Version(1).totalCodewords, 26);
-    EXPECT_EQ(spec.Version(7).totalCodewords, 196);
-    EXPECT_EQ(spec.Version(40).totalCodewords, 3706);
-    EXPECT_EQ(spec.Version(2).remainderBits, 7);
-    EXPECT_EQ(spec.Version(14).remainderBits, 3);
+    EXPECT_EQ(layout.Version(1).totalCodewords, 26);
+    EXPECT_EQ(layout.Version(7).totalCodewords, 196);
+    EXPECT_EQ(layout.Version(40).totalCodewords, 3706);
+    EXPECT_EQ(layout.Version(2).remainderBits, 7);
+    EXPECT_EQ(layout.Version(14).remainderBits, 3);
     // 5-Q: two blocks of (33, 15) and two of (34, 16).
-    const LevelSpec &q5 = spec.Version(5).levels[LevelQ];
+    const LevelLayout &q5 = layout.Version(5).levels[LevelQ];
     ASSERT_EQ(q5.groupCount, 2);
     EXPECT_EQ(q5.groups[0].blocks, 2);
     EXPECT_EQ(q5.groups[0].total, 33);
@@ -96,11 +96,11 @@ TEST(QrSpecTest, TablesMatchTheStandard)
     EXPECT_EQ(q5.groups[1].total, 34);
     EXPECT_EQ(q5.groups[1].data, 16);
     // Format and version words from the standard's annex.
-    EXPECT_EQ(QrSpec::FormatBits(LevelL, 0), 0x77C4);
-    EXPECT_EQ(QrSpec::FormatBits(LevelH, 7), 0x083B);
-    EXPECT_EQ(QrSpec::FormatBits(LevelM, 5), 0x40CE);
-    EXPECT_EQ(QrSpec::VersionBits(7), 0x07C94);
-    EXPECT_EQ(QrSpec::VersionBits(40), 0x28C69);
+    EXPECT_EQ(QrTables::FormatBits(LevelL, 0), 0x77C4);
+    EXPECT_EQ(QrTables::FormatBits(LevelH, 7), 0x083B);
+    EXPECT_EQ(QrTables::FormatBits(LevelM, 5), 0x40CE);
+    EXPECT_EQ(QrTables::VersionBits(7), 0x07C94);
+    EXPECT_EQ(QrTables::VersionBits(40), 0x28C69);
 }
 
 TEST(QrEncoderTest, PatientNumberInByteModeIsPaddedToNineteenCodewords)
@@ -176,7 +176,7 @@ TEST(QrEncoderTest, FixedModesRefuseWhatTheyCannotCarry)
 
 TEST(QrEncoderTest, AutomaticSegmentation)
 {
-    const QrSpec spec;
+    const QrTables layout;
     struct Case {
         std::vector<std::uint8_t> data;
         int version;
@@ -208,7 +208,7 @@ TEST(QrEncoderTest, AutomaticSegmentation)
     for (const Case &c : cases) {
         std::vector<std::pair<int, int>> segments;
         for (int pos = 0; pos < int(c.data.size());) {
-            const Segment s = NextSegment(spec.Version(c.version), c.data, pos);
+            const Segment s = NextSegment(layout.Version(c.version), c.data, pos);
             ASSERT_EQ(s.start, pos);
             ASSERT_GT(s.length, 0);
             segments.push_back({s.mode, s.length});
@@ -217,8 +217,8 @@ TEST(QrEncoderTest, AutomaticSegmentation)
         EXPECT_EQ(segments, c.segments) << std::string(c.data.begin(), c.data.end());
     }
     // The split of the first case costs 30 + 64 + 30 bits.
-    EXPECT_EQ(SegmentBits(spec.Version(1), ModeAlphanumeric, 3), 30);
-    EXPECT_EQ(SegmentBits(spec.Version(1), ModeNumeric, 15), 64);
+    EXPECT_EQ(SegmentBits(layout.Version(1), ModeAlphanumeric, 3), 30);
+    EXPECT_EQ(SegmentBits(layout.Version(1), ModeNumeric, 15), 64);
 }
 
 namespace {
@@ -297,7 +297,7 @@ TEST(QrEncoderTest, SameMatrixAsQrencodeForEveryVersionAndLevel)
     for (int version = 1; version <= 40; ++version) {
         for (int level = 0; level < 4; ++level) {
             // Full capacity, so that every data codeword is ours.
-            const int length = encoder.Spec().Version(version).levels[level].capacity[ModeByte];
+            const int length = encoder.Tables().Version(version).levels[level].capacity[ModeByte];
             QByteArray content(length, ' ');
             for (char &ch : content)
                 ch = char(0x20 + random.bounded(0x5F));
@@ -334,7 +334,7 @@ TEST(QrEncoderTest, ZbarimgReadsEveryVersionLevelModeAndMask)
         for (int level = 0; level < 4; ++level) {
             for (int mode = 0; mode < 4; ++mode) {
                 // About two thirds of the capacity, whole characters.
-                const int capacity = encoder.Spec().Version(version).levels[level].capacity[mode];
+                const int capacity = encoder.Tables().Version(version).levels[level].capacity[mode];
                 const int unit = mode == ModeKanji ? 2 : 1;
                 const int length = std::max(1, capacity * 2 / 3) * unit;
                 QByteArray content;

@@ -7,7 +7,7 @@
 #include "filing/savepipeline.h"
 #include "folders/dirfile.h"
 #include "shell/settings/registory.h"
-#include "station/filing/pdf/pdfinspect.h"
+#include "station/filing/pdf/pdfprobe.h"
 #include "support/tempfolder.h"
 
 #include <QDir>

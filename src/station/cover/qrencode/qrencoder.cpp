@@ -91,9 +91,9 @@ int ByteClass(std::span<const std::uint8_t> data, int pos)
     return ModeByte;
 }
 
-int SegmentBits(const VersionSpec &spec, int mode, int count)
+int SegmentBits(const VersionLayout &layout, int mode, int count)
 {
-    int bits = 4 + spec.countBits[mode];
+    int bits = 4 + layout.countBits[mode];
     switch (mode) {
     case ModeNumeric:
         bits += count / 3 * 10 + (count % 3 == 2 ? 7 : count % 3 == 1 ? 4 : 0);
@@ -111,13 +111,13 @@ int SegmentBits(const VersionSpec &spec, int mode, int count)
     return bits;
 }
 
-Segment NextSegment(const VersionSpec &spec, std::span<const std::uint8_t> data, int pos)
+Segment NextSegment(const VersionLayout &layout, std::span<const std::uint8_t> data, int pos)
 {
     const int end = int(data.size());
     const int start = pos;
     const int c = ByteClass(data, pos);
     int n = 0;
-    auto bits = [&spec](int mode, int count) { return SegmentBits(spec, mode, count); };
+    auto bits = [&layout](int mode, int count) { return SegmentBits(layout, mode, count); };
     for (;;) {
         n += runOf(data, c, pos);
         if (pos >= end)
@@ -168,7 +168,7 @@ void QrEncoder::Put(int value, int bits)
     }
 }
 
-EncodeStatus QrEncoder::WriteSegment(const VersionSpec &spec, std::span<const std::uint8_t> bytes, int mode)
+EncodeStatus QrEncoder::WriteSegment(const VersionLayout &layout, std::span<const std::uint8_t> bytes, int mode)
 {
     const int size = int(bytes.size());
     // The data must suit the mode.
@@ -194,13 +194,13 @@ EncodeStatus QrEncoder::WriteSegment(const VersionSpec &spec, std::span<const st
         break;
     }
     const int count = mode == ModeKanji ? size / 2 : size;
-    if (count >= (1 << spec.countBits[mode]))
+    if (count >= (1 << layout.countBits[mode]))
         return EncodeStatus::DoesNotFit;
-    if (SegmentBits(spec, mode, size) > capacityBits_ - BitsWritten())
+    if (SegmentBits(layout, mode, size) > capacityBits_ - BitsWritten())
         return EncodeStatus::DoesNotFit;
 
     Put(kModeIndicator[mode], 4);
-    Put(count, spec.countBits[mode]);
+    Put(count, layout.countBits[mode]);
     switch (mode) {
     case ModeNumeric: {
         int i = 0;
@@ -244,8 +244,8 @@ EncodeStatus QrEncoder::Encode(std::span<const std::uint8_t> piece, const Symbol
     if (header && (header->index < 0 || header->index > 15 || header->total < 0 || header->total > 15))
         return EncodeStatus::BadOptions;
 
-    const VersionSpec &spec = spec_.Version(options.version);
-    const LevelSpec &level = spec.levels[options.level];
+    const VersionLayout &layout = tables_.Version(options.version);
+    const LevelLayout &level = layout.levels[options.level];
     dataCount_ = level.dataCodewords;
     std::fill_n(data_.begin(), dataCount_, std::uint8_t(0));
     byteIndex_ = 0;
@@ -260,15 +260,15 @@ EncodeStatus QrEncoder::Encode(std::span<const std::uint8_t> piece, const Symbol
         Put(header->parity, 8);
     }
     if (options.mode >= 0) {
-        const EncodeStatus status = WriteSegment(spec, piece, options.mode);
+        const EncodeStatus status = WriteSegment(layout, piece, options.mode);
         if (status != EncodeStatus::Ok)
             return status;
     } else {
         int pos = 0;
         while (pos < int(piece.size())) {
-            const Segment segment = NextSegment(spec, piece, pos);
+            const Segment segment = NextSegment(layout, piece, pos);
             const EncodeStatus status =
-                WriteSegment(spec, piece.subspan(segment.start, segment.length), segment.mode);
+                WriteSegment(layout, piece.subspan(segment.start, segment.length), segment.mode);
             if (status != EncodeStatus::Ok)
                 return status;
             pos = segment.start + segment.length;
@@ -283,8 +283,8 @@ EncodeStatus QrEncoder::Encode(std::span<const std::uint8_t> piece, const Symbol
     for (int i = 0; byteIndex_ < dataCount_; ++i)
         data_[byteIndex_++] = kPads[i % 2];
 
-    AddErrorCorrection(spec, options.level);
-    BuildMatrix(spec);
+    AddErrorCorrection(layout, options.level);
+    BuildMatrix(layout);
     PlaceCodewords();
 
     int mask = options.mask;
@@ -305,11 +305,11 @@ EncodeStatus QrEncoder::Encode(std::span<const std::uint8_t> piece, const Symbol
     return EncodeStatus::Ok;
 }
 
-void QrEncoder::AddErrorCorrection(const VersionSpec &spec, int levelIndex)
+void QrEncoder::AddErrorCorrection(const VersionLayout &layout, int levelIndex)
 {
-    const LevelSpec &level = spec.levels[levelIndex];
+    const LevelLayout &level = layout.levels[levelIndex];
     const int ecLength = level.ecPerBlock;
-    const std::uint8_t *generator = spec_.Generator(ecLength);
+    const std::uint8_t *generator = tables_.Generator(ecLength);
     std::array<int, 128> start{};
     std::array<int, 128> length{};
     int blocks = 0;
@@ -325,9 +325,9 @@ void QrEncoder::AddErrorCorrection(const VersionSpec &spec, int levelIndex)
                 std::copy(work_.begin() + 1, work_.begin() + ecLength, work_.begin());
                 work_[ecLength - 1] = 0;
                 if (factor != 0) {
-                    const int logFactor = spec_.Log(factor);
+                    const int logFactor = tables_.Log(factor);
                     for (int j = 0; j < ecLength; ++j)
-                        work_[j] ^= spec_.Exp(generator[j + 1] + logFactor);
+                        work_[j] ^= tables_.Exp(generator[j + 1] + logFactor);
                 }
             }
             std::copy_n(work_.begin(), ecLength, ec_.begin() + blocks * ecLength);
@@ -373,9 +373,9 @@ void QrEncoder::PlaceAlignment(int centreRow, int centreColumn)
             SetFunction(centreRow + dy, centreColumn + dx, std::max(std::abs(dx), std::abs(dy)) != 1);
 }
 
-void QrEncoder::BuildMatrix(const VersionSpec &spec)
+void QrEncoder::BuildMatrix(const VersionLayout &layout)
 {
-    modules_ = spec.modules;
+    modules_ = layout.modules;
     const int n = modules_;
     for (int r = 0; r < n; ++r)
         std::fill_n(matrix_.begin() + r * kMaxModules, n, std::uint8_t(0));
@@ -387,13 +387,13 @@ void QrEncoder::BuildMatrix(const VersionSpec &spec)
     PlaceFinder(3, 3);
     PlaceFinder(3, n - 4);
     PlaceFinder(n - 4, 3);
-    const int count = spec.alignCount;
+    const int count = layout.alignCount;
     for (int i = 0; i < count; ++i) {
         for (int j = 0; j < count; ++j) {
             const bool overlapsFinder =
                 (i == 0 && j == 0) || (i == 0 && j == count - 1) || (i == count - 1 && j == 0);
             if (!overlapsFinder)
-                PlaceAlignment(spec.align[i], spec.align[j]);
+                PlaceAlignment(layout.align[i], layout.align[j]);
         }
     }
     // Format areas (with the dark module) and version areas, light until written.
@@ -407,7 +407,7 @@ void QrEncoder::BuildMatrix(const VersionSpec &spec)
         SetFunction(8, n - 1 - i, false);
         SetFunction(n - 1 - i, 8, false);
     }
-    if (spec.modules >= 45) {
+    if (layout.modules >= 45) {
         for (int i = 0; i < 18; ++i) {
             SetFunction(i / 3, n - 11 + i % 3, false);
             SetFunction(n - 11 + i % 3, i / 3, false);
@@ -585,7 +585,7 @@ int QrEncoder::MaskedPenalty(int mask) const
 void QrEncoder::PlaceFormatAndVersion(int version, int level, int mask)
 {
     const int n = modules_;
-    const int format = QrSpec::FormatBits(level, mask);
+    const int format = QrTables::FormatBits(level, mask);
     auto bit = [](int bits, int i) { return ((bits >> i) & 1) != 0; };
     for (int i = 0; i <= 5; ++i)
         SetFunction(i, 8, bit(format, i));
@@ -600,7 +600,7 @@ void QrEncoder::PlaceFormatAndVersion(int version, int level, int mask)
         SetFunction(n - 15 + i, 8, bit(format, i));
     SetFunction(n - 8, 8, true);
     if (version >= 7) {
-        const int bits = QrSpec::VersionBits(version);
+        const int bits = QrTables::VersionBits(version);
         for (int i = 0; i < 18; ++i) {
             const int a = n - 11 + i % 3;
             const int b = i / 3;

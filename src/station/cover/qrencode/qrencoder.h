@@ -8,7 +8,7 @@
 //   if (encoder.Encode(bytes, options) == vexa::qrencode::EncodeStatus::Ok)
 //       for (int r = 0; r < encoder.Modules(); ++r) ... encoder.Dark(r, c) ...
 
-#include "cover/qrencode/qrspec.h"
+#include "cover/qrencode/qrtables.h"
 
 #include <array>
 #include <cstdint>
@@ -52,13 +52,13 @@ int ByteClass(std::span<const std::uint8_t> data, int pos);
 
 // Length in bits of a segment of the mode holding count characters (kanji:
 // count bytes) in the version: mode indicator, count indicator and data.
-int SegmentBits(const VersionSpec &spec, int mode, int count);
+int SegmentBits(const VersionLayout &layout, int mode, int count);
 
 // The segment that starts at pos (pos < data.size()) by the automatic rule:
 // runs of a lower class are absorbed into the current segment unless a
 // segment of their own is shorter, runs of a higher class take the current
 // characters with them unless that is longer.
-Segment NextSegment(const VersionSpec &spec, std::span<const std::uint8_t> data, int pos);
+Segment NextSegment(const VersionLayout &layout, std::span<const std::uint8_t> data, int pos);
 
 // The value of an alphanumeric-mode character, or -1.
 int AlphanumericValue(std::uint8_t byte);
@@ -72,7 +72,7 @@ public:
 
     QrEncoder();
 
-    const QrSpec &Spec() const { return spec_; }
+    const QrTables &Tables() const { return tables_; }
 
     // Encodes one piece into the module matrix. A structured-append header,
     // when given, comes before the data.
@@ -106,9 +106,9 @@ private:
     // Bit writer over the data codewords: most significant bit first.
     void Put(int value, int bits);
     int BitsWritten() const { return byteIndex_ * 8 + (7 - bitIndex_); }
-    EncodeStatus WriteSegment(const VersionSpec &spec, std::span<const std::uint8_t> bytes, int mode);
-    void AddErrorCorrection(const VersionSpec &spec, int level);
-    void BuildMatrix(const VersionSpec &spec);
+    EncodeStatus WriteSegment(const VersionLayout &layout, std::span<const std::uint8_t> bytes, int mode);
+    void AddErrorCorrection(const VersionLayout &layout, int level);
+    void BuildMatrix(const VersionLayout &layout);
     void SetFunction(int row, int column, bool dark);
     void PlaceFinder(int row, int column);
     void PlaceAlignment(int row, int column);
@@ -117,7 +117,7 @@ private:
     // The penalty score of the modules as a mask would leave them.
     int MaskedPenalty(int mask) const;
 
-    QrSpec spec_;
+    QrTables tables_;
     std::array<std::uint8_t, kMaxCodewords> data_{};
     std::array<std::uint8_t, kMaxCodewords> ec_{};
     std::array<std::uint8_t, kMaxCodewords> final_{};

@@ -1,6 +1,6 @@
 #include "cover/qrencode/qrpieces.h"
 
-#include "cover/qrencode/qrspec.h"
+#include "cover/qrencode/qrtables.h"
 #include "text/cp932.h"
 
 #include <algorithm>

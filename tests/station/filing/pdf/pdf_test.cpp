@@ -8,7 +8,7 @@
 #include "filing/pdf/jpegcodec.h"
 
 #include "fixtures.h"
-#include "pdfinspect.h"
+#include "pdfprobe.h"
 #include "support/qtprint.h"
 #include "support/tempfolder.h"
 

@@ -5,7 +5,7 @@
 #include "tool/pdfcommand.h"
 
 #include "fixtures.h"
-#include "pdfinspect.h"
+#include "pdfprobe.h"
 #include "support/qtprint.h"
 #include "support/tempfolder.h"
 

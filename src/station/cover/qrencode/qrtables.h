@@ -32,7 +32,7 @@ struct BlockGroup {
     int data = 0;   // data codewords per block
 };
 
-struct LevelSpec {
+struct LevelLayout {
     int dataCodewords = 0;
     int ecPerBlock = 0;
     std::array<int, 4> capacity{};  // characters, by DataMode
@@ -40,22 +40,22 @@ struct LevelSpec {
     int groupCount = 0;
 };
 
-struct VersionSpec {
+struct VersionLayout {
     int modules = 0;  // per side, 4V + 17
     int totalCodewords = 0;
     int remainderBits = 0;
     std::array<int, 4> countBits{};  // character-count indicator length, by DataMode
-    std::array<LevelSpec, 4> levels{};
+    std::array<LevelLayout, 4> levels{};
     int alignCount = 0;
     std::array<int, 7> align{};  // alignment pattern coordinates, ascending
 };
 
-class QrSpec {
+class QrTables {
 public:
-    QrSpec();
+    QrTables();
 
     // version 1..40 (callers check the range).
-    const VersionSpec &Version(int version) const { return versions_[version - 1]; }
+    const VersionLayout &Version(int version) const { return versions_[version - 1]; }
 
     // GF(256) with x^8 + x^4 + x^3 + x^2 + 1.
     std::uint8_t Exp(int power) const { return exp_[power % 255]; }
@@ -71,7 +71,7 @@ public:
     static int VersionBits(int version);
 
 private:
-    std::array<VersionSpec, kMaxVersion> versions_{};
+    std::array<VersionLayout, kMaxVersion> versions_{};
     std::array<std::uint8_t, 256> exp_{};
     std::array<int, 256> log_{};
     std::array<std::array<std::uint8_t, kMaxGeneratorLength + 1>, kMaxGeneratorLength> generators_{};

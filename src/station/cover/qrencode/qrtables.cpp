@@ -1,4 +1,4 @@
-#include "cover/qrencode/qrspec.h"
+#include "cover/qrencode/qrtables.h"
 
 namespace vexa::qrencode {
 
@@ -107,7 +107,7 @@ int capacityOf(int dataCodewords, int mode, int countBits)
 
 } // namespace
 
-QrSpec::QrSpec()
+QrTables::QrTables()
 {
     // GF(256) tables.
     int value = 1;
@@ -140,22 +140,22 @@ QrSpec::QrSpec()
     }
 
     for (int v = kMinVersion; v <= kMaxVersion; ++v) {
-        VersionSpec &spec = versions_[v - 1];
-        spec.modules = 4 * v + 17;
+        VersionLayout &layout = versions_[v - 1];
+        layout.modules = 4 * v + 17;
         const int modules = dataModules(v);
-        spec.totalCodewords = modules / 8;
-        spec.remainderBits = modules % 8;
+        layout.totalCodewords = modules / 8;
+        layout.remainderBits = modules % 8;
         const int size = v <= 9 ? 0 : v <= 26 ? 1 : 2;
         static constexpr int kCountBits[3][4] = {{10, 9, 8, 8}, {12, 11, 16, 10}, {14, 13, 16, 12}};
         for (int m = 0; m < 4; ++m)
-            spec.countBits[m] = kCountBits[size][m];
+            layout.countBits[m] = kCountBits[size][m];
         for (int level = 0; level < 4; ++level) {
-            LevelSpec &l = spec.levels[level];
+            LevelLayout &l = layout.levels[level];
             const int blocks = kBlocks[level][v - 1];
             l.ecPerBlock = kEcPerBlock[level][v - 1];
-            l.dataCodewords = spec.totalCodewords - blocks * l.ecPerBlock;
-            const int shortTotal = spec.totalCodewords / blocks;
-            const int longBlocks = spec.totalCodewords % blocks;
+            l.dataCodewords = layout.totalCodewords - blocks * l.ecPerBlock;
+            const int shortTotal = layout.totalCodewords / blocks;
+            const int longBlocks = layout.totalCodewords % blocks;
             l.groups[0] = {blocks - longBlocks, shortTotal, shortTotal - l.ecPerBlock};
             l.groupCount = 1;
             if (longBlocks > 0) {
@@ -163,15 +163,15 @@ QrSpec::QrSpec()
                 l.groupCount = 2;
             }
             for (int m = 0; m < 4; ++m)
-                l.capacity[m] = capacityOf(l.dataCodewords, m, spec.countBits[m]);
+                l.capacity[m] = capacityOf(l.dataCodewords, m, layout.countBits[m]);
         }
-        spec.alignCount = 0;
+        layout.alignCount = 0;
         for (int i = 0; i < 7 && kAlign[v - 1][i] != 0; ++i)
-            spec.align[spec.alignCount++] = kAlign[v - 1][i];
+            layout.align[layout.alignCount++] = kAlign[v - 1][i];
     }
 }
 
-int QrSpec::FormatBits(int level, int mask)
+int QrTables::FormatBits(int level, int mask)
 {
     const int data = ((level ^ 1) << 3) | mask;
     int remainder = data;
@@ -180,7 +180,7 @@ int QrSpec::FormatBits(int level, int mask)
     return ((data << 10) | remainder) ^ 0x5412;
 }
 
-int QrSpec::VersionBits(int version)
+int QrTables::VersionBits(int version)
 {
     int remainder = version;
     for (int i = 0; i < 12; ++i)
