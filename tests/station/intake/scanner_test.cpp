@@ -11,6 +11,11 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <optional>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace vexa;
 
 namespace {
@@ -99,6 +104,41 @@ TEST_F(ScannerTest, HandScannerOfUnknownLength)
     EXPECT_EQ(scan.image.pixelColor(3, 3), QColor(Qt::white));
 }
 
+namespace {
+
+// Runs one acquisition in a child process and gives back its status. The
+// test backend stops its reader thread with asynchronous cancellation, which
+// now and then leaves a malloc lock held and hangs the process inside the
+// library; a child that does not finish in time is killed and run again.
+std::optional<std::pair<ScanStatus, bool>> acquireInChild(const char *device)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const pid_t child = fork();
+        if (child == 0) {
+            Scanner scanner;
+            const ScanResult scan = scanner.acquire(device);
+            _exit(static_cast<int>(scan.status) * 2 + (scan.image.isNull() ? 1 : 0));
+        }
+        if (child < 0)
+            return std::nullopt;
+        for (int waited = 0; waited < 200; ++waited) {
+            int status = 0;
+            if (waitpid(child, &status, WNOHANG) == child) {
+                if (!WIFEXITED(status))
+                    return std::nullopt;
+                const int code = WEXITSTATUS(status);
+                return std::make_pair(static_cast<ScanStatus>(code / 2), (code & 1) != 0);
+            }
+            usleep(100 * 1000);
+        }
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 TEST_F(ScannerTest, FailuresEndWithoutAnImage)
 {
     struct Case {
@@ -115,10 +155,10 @@ TEST_F(ScannerTest, FailuresEndWithoutAnImage)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         configure(c.options);
-        Scanner scanner;
-        const ScanResult scan = scanner.acquire(c.device);
-        EXPECT_EQ(scan.status, c.status);
-        EXPECT_TRUE(scan.image.isNull());
+        const auto scan = acquireInChild(c.device);
+        ASSERT_TRUE(scan.has_value());
+        EXPECT_EQ(scan->first, c.status);
+        EXPECT_TRUE(scan->second); // no image
     }
 
     // No backend at all: nothing found, nothing acquired.
