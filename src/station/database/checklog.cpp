@@ -3,8 +3,10 @@
 #include "database/rtfwriter.h"
 #include "files/replacefile.h"
 #include "ui/operatorprompts.h"
+#include "ui/platformerrors.h"
 
 #include <QFileInfo>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -68,6 +70,25 @@ void printLog(const QTextEdit &log, QPrinter &printer, const QString &jobTitle)
     document.setDefaultFont(pointFont(log.font()));
     document.setPlainText(log.toPlainText());
     document.print(&printer);
+}
+
+void saveLogCommand(OperatorPrompts &prompts, QWidget *window, const QTextEdit &log)
+{
+    const QString path = chooseRtfFile(prompts, window);
+    if (path.isEmpty())
+        return;
+    if (!saveLogAsRtf(log, path))
+        prompts.error(window, QString(), cannotWriteText(path));
+}
+
+void printLogCommand(OperatorPrompts &prompts, QWidget *window, const QTextEdit &log, QPrinter &printer,
+                     const QString &jobTitle)
+{
+    QPrintDialog dialog(&printer, window);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    if (prompts.runModal(dialog) != QDialog::Accepted)
+        return;
+    printLog(log, printer, jobTitle);
 }
 
 } // namespace vexa

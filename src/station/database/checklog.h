@@ -30,4 +30,12 @@ bool saveLogAsRtf(const QTextEdit &log, const QString &path);
 // Prints the log on the printer; the job carries the title.
 void printLog(const QTextEdit &log, QPrinter &printer, const QString &jobTitle);
 
+// The "ログ　保存" command of a check window: asks for the file and saves the
+// log there, reporting a file that cannot be written.
+void saveLogCommand(OperatorPrompts &prompts, QWidget *window, const QTextEdit &log);
+
+// The "ログ　印刷" command: the print dialog, then the log on the printer.
+void printLogCommand(OperatorPrompts &prompts, QWidget *window, const QTextEdit &log, QPrinter &printer,
+                     const QString &jobTitle);
+
 } // namespace vexa

@@ -494,24 +494,14 @@ void TDBRegChkForm::PasteKeyMenuClick()
 
 void TDBRegChkForm::SaveLogMenuClick()
 {
-    if (!prompts_)
-        return;
-    const QString path = chooseRtfFile(*prompts_, this);
-    if (path.isEmpty())
-        return;
-    if (!saveLogAsRtf(*ResultMemo, path))
-        prompts_->error(this, QString(), cannotWriteText(path));
+    if (prompts_)
+        saveLogCommand(*prompts_, this, *ResultMemo);
 }
 
 void TDBRegChkForm::PrintLogMenuClick()
 {
-    if (!prompts_)
-        return;
-    QPrintDialog dialog(&printer(), this);
-    dialog.setObjectName(QStringLiteral("PrintDialog"));
-    if (prompts_->runModal(dialog) != QDialog::Accepted)
-        return;
-    printLog(*ResultMemo, printer(), QStringLiteral("カルテのＤＢ登録確認"));
+    if (prompts_)
+        printLogCommand(*prompts_, this, *ResultMemo, printer(), QStringLiteral("カルテのＤＢ登録確認"));
 }
 
 } // namespace vexa

@@ -220,24 +220,14 @@ void TVexaExistForm::Button2Click()
 
 void TVexaExistForm::SaveMenuClick()
 {
-    if (!prompts_)
-        return;
-    const QString path = chooseRtfFile(*prompts_, this);
-    if (path.isEmpty())
-        return;
-    if (!saveLogAsRtf(*ResultMemo, path))
-        prompts_->error(this, QString(), cannotWriteText(path));
+    if (prompts_)
+        saveLogCommand(*prompts_, this, *ResultMemo);
 }
 
 void TVexaExistForm::PrintMenuClick()
 {
-    if (!prompts_)
-        return;
-    QPrintDialog dialog(&printer(), this);
-    dialog.setObjectName(QStringLiteral("PrintDialog"));
-    if (prompts_->runModal(dialog) != QDialog::Accepted)
-        return;
-    printLog(*ResultMemo, printer(), QStringLiteral("Missing File"));
+    if (prompts_)
+        printLogCommand(*prompts_, this, *ResultMemo, printer(), QStringLiteral("Missing File"));
 }
 
 } // namespace vexa

@@ -1,31 +1,12 @@
 #include "shell/infoform.h"
 
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QVBoxLayout>
+#include "ui/aboutcontent.h"
 
 namespace vexa {
 
 Tinfo::Tinfo(QWidget *parent) : StationDialog(QStringLiteral("Tinfo"), QStringLiteral("情報"), parent)
 {
-    auto *layout = new QVBoxLayout(this);
-    auto *name = new QLabel(QStringLiteral("Orbel VexaFile Plus"), this);
-    name->setObjectName(QStringLiteral("ProductName"));
-    QFont bold = name->font();
-    bold.setBold(true);
-    bold.setPixelSize(16);
-    name->setFont(bold);
-    auto *version = new QLabel(QStringLiteral("Version 1.4"), this);
-    version->setObjectName(QStringLiteral("Version"));
-    auto *maker = new QLabel(QStringLiteral("orbel"), this);
-    maker->setObjectName(QStringLiteral("Copyright"));
-    layout->addWidget(name);
-    layout->addWidget(version);
-    layout->addWidget(maker);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    layout->addWidget(buttons);
-    setFixedSize(sizeHint().expandedTo(QSize(300, 140)));
+    fillAboutWindow(*this, QStringLiteral("Orbel VexaFile Plus"));
 }
 
 } // namespace vexa
