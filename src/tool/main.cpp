@@ -1,91 +1,76 @@
 // vexatool: the station's command-line companion for administration and
-// scripting. Every command runs the same core code as the programs.
-#include "dicomcommand.h"
-#include "pdfcommand.h"
+// scripting. This program starts with Qt's core module alone and loads the
+// commands from their module (see toolmodule.h), except for the quick form
+// of qr-decode.
 #include "qrdecodecommand.h"
-#include "qrencodecommand.h"
-#include "toolcommands.h"
-#include "viewerfilecommand.h"
+#include "toolmodule.h"
 
-#include <QApplication>
-#include <QCoreApplication>
-#include <QGuiApplication>
-#include <QImageReader>
+#include <QFile>
+#include <QString>
 #include <QStringList>
+
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
-struct Command {
-    const char *name;
-    int (*run)(const QStringList &args);
-    bool needsGui; // image work needs the Qt GUI module's image plugins
-};
-
-const Command kCommands[] = {
-    {"init-db", vexa::tool::runInitDbCommand, false},
-    {"folder", vexa::tool::runFolderCommand, false},
-    {"settings", vexa::tool::runSettingsCommand, false},
-    {"dicom", [](const QStringList &args) { return vexa::runDicomCommand(args); }, true},
-    // Reading an image needs no GUI application (the image plugins load with
-    // a core one), and starting none keeps a scripted decode quick.
-    {"qr-decode", [](const QStringList &args) { return vexa::runQrDecodeCommand(args); }, false},
-    {"pdf", [](const QStringList &args) { return vexa::tool::runPdfCommand(args); }, true},
-    {"viewerfile", vexa::tool::runViewerFileCommand, false},
-};
-
-int usage()
+// The folder of this program, from the kernel's link to it.
+std::string ProgramFolder()
 {
-    std::fputs("usage: vexatool COMMAND [ARGS]\n"
-               "commands:\n"
-               "  init-db [DIR]\n"
-               "  folder [--base DIR] [--front1 T] [--back1 T] ... [--front4 T] [--back4 T] NUMBER\n"
-               "  settings [--file PATH] [--set NAME=VALUE]...\n"
-               "  dicom [--png OUT.png] FILE\n"
-               "  qr-decode [--raw] IMAGE\n"
-               "  qr-encode [--version V] [--level L|M|Q|H] [--mode auto|numeric|alnum|byte|kanji]\n"
-               "      [--mask auto|0..7] [--module N] [--pbm] TEXT [OUTPUT.png]\n"
-               "  pdf --output OUT.pdf [--width W] [--height H] [--quality Q] [--stretch]\n"
-               "      (--page FILE [--bookmark TEXT] [--note LINE]...)...\n"
-               "  viewerfile dump [--show-passwords] [--key-file KEYFILE] FILE\n"
-               "  viewerfile write FILE --base PATH [--user NUMBER:PASSWORD]... [--front1 T] ... [--back4 T]\n"
-               "      [--key-file KEYFILE]\n"
-               "  viewerfile new-key KEYFILE\n",
-               stderr);
-    return 2;
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return {};
+    path[length] = '\0';
+    std::string folder(path);
+    const std::size_t slash = folder.rfind('/');
+    return slash == std::string::npos ? std::string() : folder.substr(0, slash);
+}
+
+int RunFromModule(int argc, char **argv)
+{
+    const std::string module = ProgramFolder() + '/' + kVexatoolModulePath;
+    void *handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        std::fprintf(stderr, "vexatool: cannot load the commands: %s\n", dlerror());
+        return 1;
+    }
+    const auto run = reinterpret_cast<VexatoolRunCommand>(dlsym(handle, kVexatoolRunCommandName));
+    if (!run) {
+        std::fprintf(stderr, "vexatool: cannot load the commands: %s\n", dlerror());
+        return 1;
+    }
+    // The module stays loaded until the process ends: Qt's objects it made
+    // are destroyed at exit.
+    return run(argc, argv);
+}
+
+std::optional<int> RunQuickQrDecode(int argc, char **argv)
+{
+    QStringList args;
+    for (int i = 2; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    QFile out;
+    QFile err;
+    if (!out.open(stdout, QIODevice::WriteOnly) || !err.open(stderr, QIODevice::WriteOnly))
+        return std::nullopt;
+    const std::optional<int> code = vexa::runQuickQrDecodeCommand(args, out, err);
+    out.flush();
+    err.flush();
+    return code;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc < 2)
-        return usage();
-    // The QR component is a widget, so its command runs in a widget
-    // application (on the offscreen platform unless told otherwise).
-    if (std::strcmp(argv[1], "qr-encode") == 0) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        QApplication app(argc, argv);
-        return vexa::runQrEncodeCommand(QCoreApplication::arguments().mid(2));
+    if (argc >= 2 && std::strcmp(argv[1], "qr-decode") == 0) {
+        if (const std::optional<int> code = RunQuickQrDecode(argc, argv))
+            return *code;
     }
-    for (const Command &command : kCommands) {
-        if (std::strcmp(argv[1], command.name) != 0)
-            continue;
-        // Image plugins need a GUI application; it runs on the offscreen
-        // platform so no display is needed.
-        if (command.needsGui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        std::unique_ptr<QCoreApplication> app;
-        if (command.needsGui)
-            app = std::make_unique<QGuiApplication>(argc, argv);
-        else
-            app = std::make_unique<QCoreApplication>(argc, argv);
-        // As in the station: page images up to our own bound of 2^26 pixels.
-        QImageReader::setAllocationLimit(256);
-        const QStringList args = QCoreApplication::arguments().mid(2);
-        return command.run(args);
-    }
-    return usage();
+    return RunFromModule(argc, argv);
 }

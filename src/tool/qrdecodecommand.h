@@ -10,13 +10,36 @@
 
 #include <QStringList>
 
+#include <optional>
+
 class QIODevice;
 
 namespace vexa {
 
-// `args` are the arguments after the command name.
+struct QrPixelView;
+
+// `args` are the arguments after the command name. Any image format Qt's
+// image readers know.
 int runQrDecodeCommand(const QStringList &args);
 // The same, writing to the given devices instead of the process's streams.
 int runQrDecodeCommand(const QStringList &args, QIODevice &out, QIODevice &err);
+
+// The quick form, without Qt's GUI module: PNG and JPEG files read straight
+// into a pixel plane. Empty when the image needs Qt's image readers (another
+// format, or a file the quick readers could not read); then nothing has been
+// written and runQrDecodeCommand is to be run instead.
+std::optional<int> runQuickQrDecodeCommand(const QStringList &args, QIODevice &out, QIODevice &err);
+
+// The pieces both forms share.
+struct QrDecodeArgs {
+    bool raw = false;
+    QString path;
+};
+// The arguments, or empty on bad usage.
+std::optional<QrDecodeArgs> parseQrDecodeArgs(const QStringList &args);
+// Writes the usage line; returns the exit code of bad usage.
+int printQrDecodeUsage(QIODevice &err);
+// Decodes the frame and writes the text or the reason; the exit code.
+int decodeAndPrint(const QrPixelView &frame, bool raw, QIODevice &out, QIODevice &err);
 
 } // namespace vexa

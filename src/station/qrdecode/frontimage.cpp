@@ -2,11 +2,24 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace vexa {
 
 namespace {
 int GreyOf(int r, int g, int b) { return (30 * r + 59 * g + 11 * b) / 100; }
+} // namespace
+
+namespace {
+// Fills the grey plane row by row; `level` reads one pixel of a row.
+template <typename Level> void FillGrey(const QrPixelView &view, TPlaneGrey &grey, Level level)
+{
+    for (int y = 0; y < view.height; ++y) {
+        const std::uint8_t *row = view.data + static_cast<std::ptrdiff_t>(y) * view.stride;
+        for (int x = 0; x < view.width; ++x)
+            grey.Set(x, y, static_cast<std::uint8_t>(level(row, x)));
+    }
+}
 } // namespace
 
 bool TFrontImage::Greyscale(const QrPixelView &view, TPlaneGrey &grey)
@@ -16,32 +29,29 @@ bool TFrontImage::Greyscale(const QrPixelView &view, TPlaneGrey &grey)
         return false;
     }
     grey.Resize(view.width, view.height);
-    for (int y = 0; y < view.height; ++y) {
-        const std::uint8_t *row = view.data + static_cast<std::ptrdiff_t>(y) * view.stride;
-        for (int x = 0; x < view.width; ++x) {
-            int level = 0;
-            switch (view.format) {
-            case QrPixelFormat::Grey8:
-                level = row[x];
-                break;
-            case QrPixelFormat::Rgb24:
-                level = GreyOf(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
-                break;
-            case QrPixelFormat::Bgr24:
-                level = GreyOf(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-                break;
-            case QrPixelFormat::Rgba32:
-                level = GreyOf(row[4 * x], row[4 * x + 1], row[4 * x + 2]);
-                break;
-            case QrPixelFormat::Argb32: {
-                std::uint32_t word;
-                std::memcpy(&word, row + 4 * x, sizeof word);
-                level = GreyOf((word >> 16) & 0xff, (word >> 8) & 0xff, word & 0xff);
-                break;
-            }
-            }
-            grey.Set(x, y, static_cast<std::uint8_t>(level));
-        }
+    switch (view.format) {
+    case QrPixelFormat::Grey8:
+        FillGrey(view, grey, [](const std::uint8_t *row, int x) { return int(row[x]); });
+        break;
+    case QrPixelFormat::Rgb24:
+        FillGrey(view, grey,
+                 [](const std::uint8_t *row, int x) { return GreyOf(row[3 * x], row[3 * x + 1], row[3 * x + 2]); });
+        break;
+    case QrPixelFormat::Bgr24:
+        FillGrey(view, grey,
+                 [](const std::uint8_t *row, int x) { return GreyOf(row[3 * x + 2], row[3 * x + 1], row[3 * x]); });
+        break;
+    case QrPixelFormat::Rgba32:
+        FillGrey(view, grey,
+                 [](const std::uint8_t *row, int x) { return GreyOf(row[4 * x], row[4 * x + 1], row[4 * x + 2]); });
+        break;
+    case QrPixelFormat::Argb32:
+        FillGrey(view, grey, [](const std::uint8_t *row, int x) {
+            std::uint32_t word;
+            std::memcpy(&word, row + 4 * x, sizeof word);
+            return GreyOf((word >> 16) & 0xff, (word >> 8) & 0xff, word & 0xff);
+        });
+        break;
     }
     return true;
 }
@@ -73,10 +83,14 @@ bool TFrontImage::Binarise(const TPlaneGrey &grey, TPlaneBoolean &binary) const
     }
     binary.Resize(w, h);
     const std::int64_t offset = offset_;
+    // The area column of every x, worked out once rather than per pixel.
+    std::vector<std::uint8_t> areaColumn(static_cast<std::size_t>(w));
+    for (int x = 0; x < w; ++x)
+        areaColumn[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(std::min(x / aw, 3));
     for (int y = 0; y < h; ++y) {
         const int j = std::min(y / ah, 3);
         for (int x = 0; x < w; ++x) {
-            const int i = std::min(x / aw, 3);
+            const int i = areaColumn[static_cast<std::size_t>(x)];
             binary.Set(x, y, grey.Get(x, y) + offset < threshold[i][j] ? 1 : 0);
         }
     }

@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,4 +80,37 @@ TEST(QrDecodeCommand, PrintsTheTextAsUtf8OrTheRawBytes)
     EXPECT_EQ(raw.out, kanji);
     const CommandRun rawAfter = RunCommand({folder.file("kanji.png"), "--raw"});
     EXPECT_EQ(rawAfter.out, kanji);
+}
+
+// The program reads PNG and JPEG files itself and leaves other formats to
+// its command module: every format gives the same answer.
+TEST(QrDecodeCommand, TheProgramDecodesEveryPageFormat)
+{
+    if (!qrtest::HaveQrencode())
+        GTEST_SKIP() << "qrencode is not on PATH";
+    vexa::test::TempFolder folder;
+    const QImage symbol = qrtest::Qrencode({"-s", "6"}, "12345678");
+    for (const char *name : {"page.png", "page.jpg", "page.bmp", "page.tif"}) {
+        ASSERT_TRUE(symbol.save(folder.file(name))) << name;
+        QProcess tool;
+        tool.start(VEXA_TOOL_PATH, {"qr-decode", folder.file(name)});
+        ASSERT_TRUE(tool.waitForFinished(60000)) << name;
+        EXPECT_EQ(tool.exitCode(), 0) << name;
+        EXPECT_EQ(tool.readAllStandardOutput(), "12345678\n") << name;
+    }
+
+    folder.write("garbage.png", QByteArray("\x89PNG\r\n\x1a\n garbage"));
+    for (const char *name : {"garbage.png", "missing.png"}) {
+        QProcess tool;
+        tool.start(VEXA_TOOL_PATH, {"qr-decode", folder.file(name)});
+        ASSERT_TRUE(tool.waitForFinished(60000)) << name;
+        EXPECT_EQ(tool.exitCode(), 1) << name;
+        // (Qt's PNG reader may log its own warnings before the message.)
+        EXPECT_TRUE(tool.readAllStandardError().contains("qr-decode: cannot read image ")) << name;
+    }
+    QProcess usage;
+    usage.start(VEXA_TOOL_PATH, {"qr-decode"});
+    ASSERT_TRUE(usage.waitForFinished(60000));
+    EXPECT_EQ(usage.exitCode(), 2);
+    EXPECT_EQ(usage.readAllStandardError(), "usage: vexatool qr-decode [--raw] IMAGE\n");
 }
