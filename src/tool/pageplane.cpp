@@ -15,6 +15,8 @@ namespace {
 // The largest JPEG file read into memory: a page of kMaxPlanePixels pixels
 // compresses far below this.
 constexpr qint64 kMaxJpegFileBytes = qint64(256) << 20;
+// The header must lie within the file's first this many bytes.
+constexpr qint64 kJpegHeaderBytes = qint64(1) << 20;
 
 bool SizeAllowed(std::int64_t width, std::int64_t height)
 {
@@ -108,20 +110,29 @@ bool ReadJpeg(const QString &path, PagePlane &plane)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxJpegFileBytes)
         return false;
-    const QByteArray data = file.readAll();
+    // The header first, from the file's start; the rest is read only for a
+    // sound header within the bounds.
+    QByteArray data = file.read(kJpegHeaderBytes);
     if (data.isEmpty())
         return false;
     const tjhandle handle = tjInitDecompress();
     if (!handle)
         return false;
-    const auto *bytes = reinterpret_cast<const unsigned char *>(data.constData());
-    const auto size = static_cast<unsigned long>(data.size());
     int width = 0;
     int height = 0;
     int subsampling = 0;
     int colorspace = 0;
-    bool ok = tjDecompressHeader3(handle, bytes, size, &width, &height, &subsampling, &colorspace) == 0
+    bool ok = tjDecompressHeader3(handle, reinterpret_cast<const unsigned char *>(data.constData()),
+                                  static_cast<unsigned long>(data.size()), &width, &height, &subsampling,
+                                  &colorspace)
+                  == 0
               && SizeAllowed(width, height) && colorspace != TJCS_CMYK && colorspace != TJCS_YCCK;
+    if (ok) {
+        data += file.readAll();
+        ok = file.error() == QFileDevice::NoError;
+    }
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data.constData());
+    const auto size = static_cast<unsigned long>(data.size());
     if (ok) {
         const bool grey = colorspace == TJCS_GRAY;
         PrepareRows(plane, width, height, grey ? QrPixelFormat::Grey8 : QrPixelFormat::Rgb24);

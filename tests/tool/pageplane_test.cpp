@@ -1,6 +1,7 @@
 // The quick PNG and JPEG readers of vexatool: the same pixels as Qt's image
 // readers, and everything unusual left to them.
 
+#include "support/hostileimages.h"
 #include "support/tempfolder.h"
 #include "tool/pageplane.h"
 
@@ -8,7 +9,6 @@
 #include <QImageReader>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -96,30 +96,6 @@ TEST(PagePlane, ReadsPngAndJpegAsQtDoes)
     }
 }
 
-// A PNG of the given size holding only its header: enough for the size
-// check, which must refuse before any pixel is allocated.
-QByteArray PngHeaderOnly(quint32 width, quint32 height)
-{
-    QByteArray ihdr("IHDR");
-    quint32 be = qToBigEndian(width);
-    ihdr.append(reinterpret_cast<const char *>(&be), 4);
-    be = qToBigEndian(height);
-    ihdr.append(reinterpret_cast<const char *>(&be), 4);
-    ihdr.append("\x08\x00\x00\x00\x00", 5); // 8-bit grey, no interlace
-    quint32 crc = 0xffffffffu;
-    for (const char byte : ihdr) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    crc = qToBigEndian(~crc);
-    QByteArray png("\x89PNG\r\n\x1a\n");
-    png.append("\x00\x00\x00\x0d", 4);
-    png.append(ihdr);
-    png.append(reinterpret_cast<const char *>(&crc), 4);
-    return png;
-}
-
 TEST(PagePlane, LeavesEverythingUnusualToQtsReaders)
 {
     vexa::test::TempFolder folder;
@@ -129,9 +105,9 @@ TEST(PagePlane, LeavesEverythingUnusualToQtsReaders)
     folder.write("empty.png", {});
     folder.write("garbage.jpg", QByteArray(5000, '\x5a'));
     folder.write("headonly.jpg", QByteArray("\xFF\xD8\xFF\xE0", 4));
-    folder.write("huge.png", PngHeaderOnly(20000, 20000)); // 4e8 pixels, over the bound
-    folder.write("wide.png", PngHeaderOnly(0x7fffffff, 1));
-    folder.write("cut.png", PngHeaderOnly(64, 64)); // no image data
+    folder.write("huge.png", vexa::test::pngHeaderOnly(20000, 20000)); // 4e8 pixels, over the bound
+    folder.write("wide.png", vexa::test::pngHeaderOnly(0x7fffffff, 1));
+    folder.write("cut.png", vexa::test::pngHeaderOnly(64, 64)); // no image data
     for (const char *name : {"empty.png", "garbage.jpg", "headonly.jpg", "huge.png", "wide.png", "cut.png"}) {
         EXPECT_FALSE(ReadPagePlane(folder.file(name), plane)) << name;
         EXPECT_TRUE(plane.pixels.empty()) << name;

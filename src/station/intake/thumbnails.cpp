@@ -21,20 +21,25 @@ bool looksLikeJpeg(const QByteArray &start)
 }
 
 // A JPEG page through the decompressor's own scaling: only as many pixels
-// as the square needs are ever decoded. Null when the stream is broken; the
-// caller then tries the general reader (CMYK streams go there directly).
+// as the square needs are ever decoded. The header is read first; the rest
+// of the file only for a header within the bounds. Unreadable when the
+// stream is broken; CMYK streams and headers the decompressor cannot read
+// go to the general reader.
 enum class JpegThumb { Made, Unreadable, TryGeneralReader };
 
-JpegThumb jpegThumbnail(const QByteArray &jpeg, int side, bool stretch, QImage *out)
+JpegThumb jpegThumbnail(QFile &file, int side, bool stretch, QImage *out)
 {
-    const std::optional<pdf::JpegHeader> header = pdf::readJpegHeader(jpeg);
-    if (!header)
-        return JpegThumb::TryGeneralReader;
-    if (header->cmyk)
+    if (file.size() > pdf::kMaxJpegFileBytes)
+        return JpegThumb::Unreadable;
+    QByteArray jpeg;
+    const std::optional<pdf::JpegHeader> header = pdf::readJpegFileHeader(file, &jpeg);
+    if (!header || header->cmyk)
         return JpegThumb::TryGeneralReader;
     const QSize full = header->size;
     // The same bound as every other page the station reads.
     if (qint64(full.width()) * full.height() > kMaxPagePixels)
+        return JpegThumb::Unreadable;
+    if (!pdf::readJpegFileRest(file, &jpeg))
         return JpegThumb::Unreadable;
     const QSize placed = stretch ? QSize(side, side) : thumbnailFitRect(full, side).size();
     const QSize decodeSize = pdf::jpegDecodeSize(full, placed.expandedTo(QSize(1, 1)));
@@ -95,11 +100,8 @@ QImage loadThumbnail(const QString &path, int side, bool stretch)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     if (looksLikeJpeg(file.peek(3))) {
-        if (file.size() > pdf::kMaxJpegFileBytes)
-            return {};
-        const QByteArray jpeg = file.readAll();
         QImage thumb;
-        switch (jpegThumbnail(jpeg, side, stretch, &thumb)) {
+        switch (jpegThumbnail(file, side, stretch, &thumb)) {
         case JpegThumb::Made:
             return thumb;
         case JpegThumb::Unreadable:

@@ -134,3 +134,34 @@ TEST(PatientListTest, LineEndsAndTheCheckReport)
     EXPECT_FALSE(readPatientList(folder.file("missing.txt"), lines));
     EXPECT_EQ(lines.size(), 2);
 }
+
+// A patient list line of a megabyte is one bad line: the rule it breaks is
+// reported and the lines around it are read as usual.
+TEST(PatientListTest, AMegabyteLineIsOneBadLine)
+{
+    const QByteArray megabyte(1 << 20, 'x');
+    struct Case {
+        QByteArray line;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"2," + megabyte, "名前の長さエラーです。"},
+        {QByteArray(1 << 20, '7') + ",a", "ＩＤＮｏの長さエラーです。"},
+        {"2,\"" + megabyte, "名前の取得に失敗しました"},  // a quote never closed
+        {"2,a,M,2000/01/01," + text::toCp932(QString(1 << 19, QChar(0x5C71))), "住所の長さエラーです。"},
+    };
+    for (const Case &c : cases) {
+        test::TempFolder folder;
+        folder.write("list.txt", "1,a\r\n" + c.line + "\r\n3,c\r\n");
+        QList<QByteArray> lines;
+        ASSERT_TRUE(readPatientList(folder.file("list.txt"), lines));
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines[1].size(), c.line.size());
+        TCsvLine parser;
+        const PatientListCheck check = checkPatientList(lines, parser);
+        EXPECT_FALSE(check.printable);
+        ASSERT_EQ(check.report.size(), 5);
+        EXPECT_EQ(check.report[2], QStringLiteral(" *** ERROR *** : ") + QString::fromUtf8(c.message));
+        EXPECT_EQ(check.report[4], "3 : 3,c");
+    }
+}

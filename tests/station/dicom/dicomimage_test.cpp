@@ -691,26 +691,26 @@ TEST_F(DicomImageTest, NothingDrawnFromMissingOrShortPixelData)
 
 TEST_F(DicomImageTest, HugeFramesAreRefusedBeforeAllocating)
 {
-    // 10001 x 10001 8-bit pixels, just above the limit, in a sparse file
+    // 8193 x 8193 8-bit pixels, just above the limit, in a sparse file
     // that really holds them.
     ImageLayout layout;
-    layout.rows = 10001;
-    layout.columns = 10001;
+    layout.rows = 8193;
+    layout.columns = 8193;
     layout.bitsAllocated = 8;
     layout.bitsStored = 8;
     DicomBuilder b(DicomSyntax::ExplicitLittle);
     const QByteArray set = imageDataSet(DicomSyntax::ExplicitLittle, layout);
     const QByteArray header = dicomFile(kExplicitLittleUid, set.left(set.size() - 12))
                               + b.u16(0x7FE0) + b.u16(0x0010) + "OB" + QByteArray(2, '\0')
-                              + b.u32(10001u * 10001u);
+                              + b.u32(8193u * 8193u);
     path_ = write(header);
     {
         QFile file(path_);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.resize(header.size() + qint64(10001) * 10001));
+        ASSERT_TRUE(file.resize(header.size() + qint64(8193) * 8193));
     }
     ASSERT_TRUE(image_.Open(path_));
-    EXPECT_EQ(image_.description().width, 10001);
+    EXPECT_EQ(image_.description().width, 8193);
     EXPECT_FALSE(render());
     EXPECT_TRUE(image_.Bitmap().isNull());
 

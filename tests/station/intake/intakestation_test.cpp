@@ -15,6 +15,7 @@
 #include "shell/mainform.h"
 #include "shell/settings/registory.h"
 #include "support/qtprint.h"
+#include "support/hostileimages.h"
 #include "support/scriptedprompts.h"
 #include "support/station.h"
 #include "support/tempfolder.h"
@@ -39,6 +40,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace vexa;
 using vexa::test::ScriptedPrompts;
@@ -80,6 +85,14 @@ QByteArray dicomPage(const QByteArray &patient)
     const QByteArray data = DicomBuilder(DicomSyntax::ExplicitLittle).add(0x0010, 0x0010, "PN", patient).bytes()
                             + imageDataSet(DicomSyntax::ExplicitLittle, layout);
     return dicomFile(kExplicitLittleUid, data);
+}
+
+// The most memory this process has held so far, in kilobytes.
+long peakResidentKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 class IntakeStationTest : public ::testing::Test {
@@ -748,4 +761,71 @@ TEST_F(IntakeStationTest, MouseInputOnTheViewReachesThePageList)
                                                                     view->viewport()->height() - 2));
     EXPECT_EQ(f().selectedPage, -1);
     EXPECT_TRUE(view->selectedItems().isEmpty());
+}
+
+// Hostile files in the scanner folder: a 100 MB file of garbage behind a
+// JPEG marker under every page extension, and page headers that claim
+// pictures of hundreds of millions of pixels while holding none. The intake
+// lists them without a thumbnail, a save files the one real page, and the
+// station never holds such a file or picture in memory.
+TEST_F(IntakeStationTest, HostileFilesAreHandledWithinBoundedMemory)
+{
+    constexpr qint64 kGarbageBytes = qint64(100) << 20;
+    {
+        QFile garbage(scan.file("garbage.jpg"));
+        ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+        QRandomGenerator random(20261213);
+        QByteArray chunk(1 << 20, '\0');
+        for (qint64 written = 0; written < kGarbageBytes; written += chunk.size()) {
+            random.fillRange(reinterpret_cast<quint32 *>(chunk.data()), chunk.size() / 4);
+            if (written == 0)
+                chunk.replace(0, 4, "\xFF\xD8\xFF\xE0");
+            ASSERT_EQ(garbage.write(chunk), chunk.size());
+        }
+    }
+    // The same garbage under the other extensions, without the disk space.
+    for (const char *name : {"garbage.tif", "garbage.png", "garbage.bmp", "garbage.dcm"})
+        ASSERT_EQ(::link(QFile::encodeName(scan.file("garbage.jpg")).constData(),
+                         QFile::encodeName(scan.file(name)).constData()),
+                  0);
+    using namespace vexa::test;
+    scan.write("huge.png", pngHeaderOnly(50000, 50000));
+    scan.write("huge.bmp", bmpHeaderOnly(30000, 30000));
+    scan.write("huge.tif", tiffHeaderOnly(50000, 50000));
+    scan.write("huge.jpg", jpegHeaderOnly(60000, 60000));
+    ImageLayout layout;
+    layout.rows = 60000;
+    layout.columns = 60000;
+    layout.bitsAllocated = 16;
+    layout.pixels = QByteArray(64, '\x10');
+    scan.write("huge.dcm", imageFile(DicomSyntax::ExplicitLittle, layout));
+    writeImage(scan.file("real.png"), colourPage(Qt::red), "png");
+    const QStringList hostile{"garbage.bmp", "garbage.dcm", "garbage.jpg", "garbage.png", "garbage.tif",
+                              "huge.bmp",    "huge.dcm",    "huge.jpg",    "huge.png",    "huge.tif"};
+
+    const long before = peakResidentKb();
+    f().ScannerOpenClick();
+    QStringList expected = hostile;
+    expected.insert(10, "real.png");
+    ASSERT_EQ(files(), expected);
+    for (int i = 0; i < int(hostile.size()); ++i) {
+        const int page = i < 10 ? i : i + 1;
+        EXPECT_EQ(f().pages()[size_t(page)].thumbnailIndex, -1) << files()[page].toStdString();
+    }
+    EXPECT_EQ(thumbnailColour(10), QColor(Qt::red));
+
+    TRegistory &s = f().settings();
+    TempFolder charts;
+    s.Target = charts.path();
+    s.FirstPage = true;
+    s.FolderClear = false;
+    s.WriteDate = false;
+    f().IdEdit->setText("12345");
+    f().SaveButtonClick();
+    EXPECT_EQ(f().message(), QStringLiteral("保存しました。"));
+    EXPECT_TRUE(QFileInfo(charts.file("00/01/23/45/HP_12345_0.pdf")).isFile());
+
+    // Well below the garbage file's size: no reader took it, or a picture
+    // its header claims, into memory.
+    EXPECT_LT(peakResidentKb() - before, kGarbageBytes / 1024 / 2);
 }

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <dlfcn.h>
+
 namespace vexa::test {
 
 class SaneConfig {
@@ -27,7 +29,20 @@ public:
     void useNoDevices() { write("dll.conf", ""); }
 
 private:
-    SaneConfig() { qputenv("SANE_CONFIG_DIR", dir_.path().toLocal8Bit()); }
+    SaneConfig()
+    {
+        qputenv("SANE_CONFIG_DIR", dir_.path().toLocal8Bit());
+#if defined(__SANITIZE_ADDRESS__)
+        // The test backend is unloaded when the library closes; what it
+        // leaks would then be reported without a name. Kept loaded, its
+        // leaks carry its name and the sanitizer run's list of system
+        // libraries' leaks covers them.
+        for (const char *path : {"/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1",
+                                 "/usr/lib/aarch64-linux-gnu/sane/libsane-test.so.1", "/usr/lib/sane/libsane-test.so.1"})
+            if (dlopen(path, RTLD_NOW | RTLD_NODELETE))
+                break;
+#endif
+    }
     void write(const char *name, const QByteArray &bytes)
     {
         QFile file(QDir(dir_.path()).filePath(QLatin1String(name)));

@@ -80,6 +80,20 @@ std::optional<JpegHeader> readJpegHeader(const QByteArray &jpeg)
     return header;
 }
 
+std::optional<JpegHeader> readJpegFileHeader(QFile &file, QByteArray *bytes)
+{
+    *bytes = file.read(kJpegHeaderBytes);
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return readJpegHeader(*bytes);
+}
+
+bool readJpegFileRest(QFile &file, QByteArray *bytes)
+{
+    bytes->append(file.readAll());
+    return file.error() == QFileDevice::NoError;
+}
+
 QSize jpegDecodeSize(QSize fullSize, QSize placed)
 {
     int count = 0;

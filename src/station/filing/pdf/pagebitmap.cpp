@@ -88,8 +88,8 @@ JpegOutcome loadJpeg(QFile &file, QSize content, bool stretch, std::optional<Pag
 {
     if (file.size() > kMaxJpegFileBytes)
         return JpegOutcome::Unreadable;
-    const QByteArray jpeg = file.readAll();
-    const std::optional<JpegHeader> header = readJpegHeader(jpeg);
+    QByteArray jpeg;
+    const std::optional<JpegHeader> header = readJpegFileHeader(file, &jpeg);
     if (!header)
         return JpegOutcome::Unreadable;
     if (header->cmyk)
@@ -97,6 +97,8 @@ JpegOutcome loadJpeg(QFile &file, QSize content, bool stretch, std::optional<Pag
     const QSize placed = placedSize(header->size, content, stretch);
     const QSize decodeSize = stretch ? jpegDecodeSize(header->size, placed) : header->size;
     if (!withinPixelBound(decodeSize))
+        return JpegOutcome::Unreadable;
+    if (!readJpegFileRest(file, &jpeg))
         return JpegOutcome::Unreadable;
     const QImage decoded = decodeJpeg(jpeg, *header, decodeSize);
     if (decoded.isNull())

@@ -299,7 +299,7 @@ TEST(PdfWriter, UnreadablePagesAreLeftOutAndKeepTheCurrentDestination)
 {
     TempFolder folder;
     const QString good = saveImage(folder, QStringLiteral("good.png"), quadrantImage(100, 100));
-    folder.write(QStringLiteral("garbage.jpg"), QByteArray("\xFF\xD8\xFF\xE0 not really a JPEG", 24));
+    folder.write(QStringLiteral("garbage.jpg"), QByteArray("\xFF\xD8\xFF\xE0 not really a JPEG"));
     folder.write(QStringLiteral("garbage.png"), QByteArray("\x89PNG\r\n\x1a\n broken", 16));
     folder.write(QStringLiteral("empty.bmp"), QByteArray());
     folder.write(QStringLiteral("text.tif"), QByteArray("hello"));
