@@ -25,6 +25,11 @@ namespace {
 
 constexpr int kMaxPatient = 99999999;
 constexpr int kMaxVolume = 999;
+// The random part QTemporaryFile puts in place of "XXXXXX".
+constexpr int kPartialRandomLength = 6;
+// A temporary younger than this may belong to a save still running on
+// another station that files into the same shared folder.
+constexpr qint64 kLeftoverAgeSeconds = 10 * 60;
 
 const QString kWaitMessage = QStringLiteral("少々お待ちください。");
 
@@ -56,7 +61,18 @@ bool commitChart(const QString &temporary, const QString &chartPath)
         return false;
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
-    return synced && std::rename(from.constData(), to.constData()) == 0;
+    if (!synced || std::rename(from.constData(), to.constData()) != 0)
+        return false;
+    // The rename itself reaches the disk with the folder: without this a
+    // power cut could bring the old chart back, or none, while the table
+    // already has the new row.
+    const int folder = ::open(QFile::encodeName(QFileInfo(chartPath).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
 }
 
 // The folder a path lies in, resolved, for comparing folders.
@@ -66,6 +82,40 @@ QString canonicalFolderOf(const QString &path)
 }
 
 } // namespace
+
+bool isPartialChartName(const QString &fileName)
+{
+    const QLatin1String infix(kPartialChartInfix);
+    const qsizetype infixAt = fileName.size() - kPartialRandomLength - infix.size();
+    // "." and at least one character of the chart's name before the infix.
+    if (infixAt < 2 || !fileName.startsWith(QLatin1Char('.')))
+        return false;
+    if (QStringView(fileName).mid(infixAt, infix.size()) != infix)
+        return false;
+    for (const QChar c : QStringView(fileName).last(kPartialRandomLength)) {
+        const bool plain = (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+                           || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                           || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
+void removeLeftoverPartialCharts(const QString &folderPath, const QDateTime &now)
+{
+    const QFileInfoList entries =
+        QDir(folderPath).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        // Links are not temporaries of ours, whatever they point at.
+        if (entry.isSymLink() || !entry.isFile() || !isPartialChartName(entry.fileName()))
+            continue;
+        const QDateTime modified = entry.lastModified();
+        if (!modified.isValid() || modified.secsTo(now) <= kLeftoverAgeSeconds)
+            continue;
+        QFile::remove(entry.absoluteFilePath());
+    }
+}
 
 QString chartFileName(const QString &hpCode, int patient, int volume, std::optional<QDate> date)
 {
@@ -146,6 +196,9 @@ SaveOutcome SavePipeline::run(const SaveRequest &request, SaveFeedback &feedback
         feedback.notMakeFolder(folderPath);
         return stop(SaveOutcome::FolderNotMade, feedback);
     }
+    // What killed saves left here. Measured against the real time, not the
+    // save's clock: the files carry the file system's times.
+    removeLeftoverPartialCharts(folderPath, QDateTime::currentDateTimeUtc());
     // The old chart stays until the new one is complete; what can be told
     // now is whether a file can take its place at all. (A code with a
     // separator would put the chart somewhere else than the patient's folder.)

@@ -35,6 +35,16 @@ QString chartFileName(const QString &hpCode, int patient, int volume, std::optio
 // recognised by this).
 inline constexpr const char *kPartialChartInfix = ".part-";
 
+// Whether a bare file name is that of a save's temporary chart file: "." +
+// a name + kPartialChartInfix + six letters or digits, nothing after them.
+bool isPartialChartName(const QString &fileName);
+
+// Removes from the folder (not below it) the regular files with a temporary
+// chart name last modified more than ten minutes before now: what is left
+// of saves that were killed or lost their power. Files that cannot be
+// removed stay without a word.
+void removeLeftoverPartialCharts(const QString &folderPath, const QDateTime &now);
+
 enum class SaveOutcome {
     Saved,
     PatientNumberError,  // not a whole number in 1..99,999,999
