@@ -1,8 +1,7 @@
 #include "cover/patientlist.h"
 
+#include "files/readbounded.h"
 #include "text/cp932.h"
-
-#include <QFile>
 
 namespace vexa {
 
@@ -27,15 +26,10 @@ QList<QByteArray> splitPatientLines(const QByteArray &bytes)
 
 bool readPatientList(const QString &path, QList<QByteArray> &lines)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = readFileBounded(path, kPatientListMaxBytes);
+    if (!bytes)
         return false;
-    if (file.size() > kPatientListMaxBytes)
-        return false;
-    const QByteArray bytes = file.read(kPatientListMaxBytes + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > kPatientListMaxBytes)
-        return false;
-    lines = splitPatientLines(bytes);
+    lines = splitPatientLines(*bytes);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "database/listfile.h"
 
+#include "files/readbounded.h"
 #include "files/replacefile.h"
 
 #include "text/cp932.h"
@@ -54,31 +55,12 @@ QStringList readListFile(const QString &path, bool *ok)
             *ok = false;
         return QStringList();
     };
-    // Only regular files: a FIFO would block the open, a device never ends.
-    if (!QFileInfo(path).isFile())
+    const std::optional<QByteArray> bytes = readFileBounded(path, kListFileMaxBytes);
+    if (!bytes)
         return failed();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failed();
-    if (file.size() > kListFileMaxBytes)
-        return failed();
-    // Read in pieces up to one byte past the limit rather than trusting the
-    // size: a file may grow while it is read.
-    QByteArray bytes;
-    char chunk[64 * 1024];
-    for (;;) {
-        const qint64 got = file.read(chunk, sizeof chunk);
-        if (got < 0)
-            return failed();
-        if (got == 0)
-            break;
-        bytes.append(chunk, got);
-        if (bytes.size() > kListFileMaxBytes)
-            return failed();
-    }
     if (ok)
         *ok = true;
-    return parseListBytes(bytes);
+    return parseListBytes(*bytes);
 }
 
 bool writeListFile(const QString &path, const QStringList &lines)

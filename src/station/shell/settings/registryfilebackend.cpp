@@ -1,5 +1,6 @@
 #include "shell/settings/registryfilebackend.h"
 
+#include "files/readbounded.h"
 #include "text/cp932.h"
 
 #include <QDir>
@@ -65,18 +66,10 @@ QString RegistryFileBackend::keyName()
 
 std::optional<regfile::Key> RegistryFileBackend::readFile() const
 {
-    // Only a regular file: a pipe or device here would block or never end.
-    if (!QFileInfo(path_).isFile())
+    const std::optional<QByteArray> bytes = readFileBounded(path_, regfile::kMaxFileBytes);
+    if (!bytes)
         return std::nullopt;
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    // Read one byte more than allowed, so that a larger file (or one that
-    // does not report its size) is refused without reading all of it.
-    const QByteArray bytes = file.read(regfile::kMaxFileBytes + 1);
-    if (bytes.size() > regfile::kMaxFileBytes)
-        return std::nullopt;
-    auto key = regfile::readKey(bytes, keyName());
+    auto key = regfile::readKey(*bytes, keyName());
     if (!key || !key->present)
         return std::nullopt;
     return key;
