@@ -1,11 +1,9 @@
 #include "tool/dicomcommand.h"
 
 #include "dicom/dicomimage.h"
+#include "tool/processstreams.h"
 
-#include <QFile>
 #include <QIODevice>
-
-#include <cstdio>
 
 namespace vexa {
 
@@ -75,11 +73,8 @@ int runDicomCommand(const QStringList &args, QIODevice &out, QIODevice &err)
 
 int runDicomCommand(const QStringList &args)
 {
-    QFile out;
-    QFile err;
-    out.open(stdout, QIODevice::WriteOnly);
-    err.open(stderr, QIODevice::WriteOnly);
-    return runDicomCommand(args, out, err);
+    return tool::runOnProcessStreams(
+        [&](QIODevice &out, QIODevice &err) { return runDicomCommand(args, out, err); }, 1);
 }
 
 } // namespace vexa

@@ -2,10 +2,10 @@
 // scripting. This program starts with Qt's core module alone and loads the
 // commands from their module (see toolmodule.h), except for the quick form
 // of qr-decode.
+#include "processstreams.h"
 #include "qrdecodecommand.h"
 #include "toolmodule.h"
 
-#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -54,14 +55,9 @@ std::optional<int> RunQuickQrDecode(int argc, char **argv)
     QStringList args;
     for (int i = 2; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
-    QFile out;
-    QFile err;
-    if (!out.open(stdout, QIODevice::WriteOnly) || !err.open(stderr, QIODevice::WriteOnly))
-        return std::nullopt;
-    const std::optional<int> code = vexa::runQuickQrDecodeCommand(args, out, err);
-    out.flush();
-    err.flush();
-    return code;
+    return vexa::tool::runOnProcessStreams(
+        [&](QIODevice &out, QIODevice &err) { return vexa::runQuickQrDecodeCommand(args, out, err); },
+        std::nullopt);
 }
 
 } // namespace

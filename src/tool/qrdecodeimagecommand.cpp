@@ -1,6 +1,7 @@
 // qr-decode for any image Qt's image readers know.
 #include "qrdecode/qrdecode.h"
 #include "tool/pageplane.h"
+#include "tool/processstreams.h"
 #include "tool/qrdecodecommand.h"
 
 #include <QFile>
@@ -56,14 +57,8 @@ int runQrDecodeCommand(const QStringList &args, QIODevice &out, QIODevice &err)
 
 int runQrDecodeCommand(const QStringList &args)
 {
-    QFile out;
-    QFile err;
-    if (!out.open(stdout, QIODevice::WriteOnly) || !err.open(stderr, QIODevice::WriteOnly))
-        return 1;
-    const int code = runQrDecodeCommand(args, out, err);
-    out.flush();
-    err.flush();
-    return code;
+    return tool::runOnProcessStreams(
+        [&](QIODevice &out, QIODevice &err) { return runQrDecodeCommand(args, out, err); }, 1);
 }
 
 } // namespace vexa

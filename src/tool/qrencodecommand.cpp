@@ -2,6 +2,7 @@
 
 #include "cover/qrcode.h"
 #include "text/wholenumber.h"
+#include "tool/processstreams.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -138,14 +139,8 @@ int runQrEncodeCommand(const QStringList &args, QIODevice &out, QIODevice &err)
 
 int runQrEncodeCommand(const QStringList &args)
 {
-    QFile out;
-    QFile err;
-    if (!out.open(stdout, QIODevice::WriteOnly) || !err.open(stderr, QIODevice::WriteOnly))
-        return 1;
-    const int code = runQrEncodeCommand(args, out, err);
-    out.flush();
-    err.flush();
-    return code;
+    return tool::runOnProcessStreams(
+        [&](QIODevice &out, QIODevice &err) { return runQrEncodeCommand(args, out, err); }, 1);
 }
 
 } // namespace vexa
