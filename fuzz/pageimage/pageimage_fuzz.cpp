@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
     vexa::tool::PagePlane plane;
     if (vexa::tool::ReadPagePlane(path, plane)
-        && (!plane.View().Valid() || std::int64_t(plane.width) * plane.height > vexa::tool::kMaxPlanePixels
+        && (!plane.View().Valid() || std::int64_t(plane.width) * plane.height > vexa::kMaxPagePixels
             || plane.pixels.size() != std::size_t(plane.stride) * std::size_t(plane.height)))
         std::abort();
     return 0;

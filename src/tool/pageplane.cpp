@@ -1,5 +1,7 @@
 #include "tool/pageplane.h"
 
+#include "files/pagelimits.h"
+
 #include <QFile>
 
 #include <csetjmp>
@@ -12,16 +14,10 @@ namespace vexa::tool {
 
 namespace {
 
-// The largest JPEG file read into memory: a page of kMaxPlanePixels pixels
-// compresses far below this.
-constexpr qint64 kMaxJpegFileBytes = qint64(256) << 20;
-// The header must lie within the file's first this many bytes.
-constexpr qint64 kJpegHeaderBytes = qint64(1) << 20;
-
 bool SizeAllowed(std::int64_t width, std::int64_t height)
 {
     return width > 0 && height > 0 && width <= INT32_MAX / 4 && height <= INT32_MAX / 4
-           && width * height <= kMaxPlanePixels;
+           && width * height <= kMaxPagePixels;
 }
 
 void PrepareRows(PagePlane &plane, int width, int height, QrPixelFormat format)

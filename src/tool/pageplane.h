@@ -27,10 +27,6 @@ struct PagePlane {
     QrPixelView View() const { return {pixels.data(), width, height, stride, format}; }
 };
 
-// No page larger than this many pixels is decoded: 2^26, as the station's
-// own image readers.
-inline constexpr std::int64_t kMaxPlanePixels = std::int64_t(1) << 26;
-
 // True when the file is a PNG or JPEG this reader decoded into `plane`.
 bool ReadPagePlane(const QString &path, PagePlane &plane);
 

@@ -1,6 +1,7 @@
 #include "dicom/dicomimage.h"
 
 #include "dicom/dicomdictionary.h"
+#include "files/pagelimits.h"
 #include "text/cp932.h"
 #include "text/wholenumber.h"
 
@@ -681,7 +682,7 @@ bool TDicomImage::RenderFrame(int frame, bool force, const QString &path)
     if (bits != 8 && bits != 12 && bits != 16)
         return false; // the file did not say how wide its values are
     const qint64 pixels = qint64(d.width) * d.height;
-    if (pixels <= 0 || pixels > kMaxPixels)
+    if (pixels <= 0 || pixels > kMaxPagePixels)
         return false;
     const qint64 frameBytes = (pixels * bits + 7) / 8;
     const qint64 frameStart = d.pixelDataOffset + qint64(frame - 1) * frameBytes;

@@ -39,9 +39,6 @@ class TDicomImage {
 public:
     // The element text never grows beyond this many characters.
     static constexpr int kMaxTextLength = 10000;
-    // Frames larger than this are refused before anything is allocated:
-    // 2^26 pixels, the bound of every page image the station reads.
-    static constexpr qint64 kMaxPixels = qint64(1) << 26;
 
     // Reads the header and the element text of the file. True when the walk
     // reached the pixel data. Does not render.

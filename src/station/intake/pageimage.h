@@ -2,6 +2,8 @@
 // The general image reader of the station: a page file (JPEG, PNG, BMP, TIFF;
 // only the first image of a multi-page file) read into a bitmap, with the two
 // ways it can fail told apart. DICOM pages are read by the DICOM reader.
+#include "files/pagelimits.h"
+
 #include <QImage>
 #include <QString>
 
@@ -17,9 +19,6 @@ struct PageImage {
     PageReadStatus status = PageReadStatus::CannotOpen;
     QImage image;
 };
-
-// Pages are refused before decoding when they would exceed this many pixels.
-inline constexpr qint64 kMaxPagePixels = qint64(1) << 26;
 
 PageImage readPageImage(const QString &path);
 

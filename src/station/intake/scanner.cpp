@@ -1,5 +1,7 @@
 #include "intake/scanner.h"
 
+#include "files/pagelimits.h"
+
 #include <sane/sane.h>
 
 #include <QByteArray>
@@ -72,7 +74,7 @@ bool plausible(const SANE_Parameters &p)
     const qint64 bitsNeeded = qint64(p.pixels_per_line) * channelsOf(p.format) * p.depth;
     if (qint64(p.bytes_per_line) * 8 < bitsNeeded)
         return false;
-    if (p.lines > 0 && qint64(p.pixels_per_line) * p.lines > Scanner::kMaxPixels)
+    if (p.lines > 0 && qint64(p.pixels_per_line) * p.lines > kMaxPagePixels)
         return false;
     return true;
 }
@@ -88,7 +90,7 @@ std::pair<ScanStatus, Frame> readFrame(SANE_Handle handle)
         return {ScanStatus::Failed, {}};
     // A hand scanner does not know its length in advance (lines -1); its
     // data is bounded by the same pixel count.
-    const qint64 maxLines = p.lines > 0 ? p.lines : Scanner::kMaxPixels / p.pixels_per_line;
+    const qint64 maxLines = p.lines > 0 ? p.lines : kMaxPagePixels / p.pixels_per_line;
     const qint64 maxBytes = maxLines * p.bytes_per_line;
     if (p.lines > 0)
         frame.data.reserve(maxBytes);

@@ -28,9 +28,6 @@ struct ScanResult {
 
 class Scanner {
 public:
-    // Scans larger than this many pixels are refused while they arrive.
-    static constexpr qint64 kMaxPixels = qint64(1) << 26;
-
     Scanner();
     ~Scanner();
     Scanner(const Scanner &) = delete;

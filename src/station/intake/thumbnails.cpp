@@ -29,7 +29,7 @@ enum class JpegThumb { Made, Unreadable, TryGeneralReader };
 
 JpegThumb jpegThumbnail(QFile &file, int side, bool stretch, QImage *out)
 {
-    if (file.size() > pdf::kMaxJpegFileBytes)
+    if (file.size() > kMaxJpegFileBytes)
         return JpegThumb::Unreadable;
     QByteArray jpeg;
     const std::optional<pdf::JpegHeader> header = pdf::readJpegFileHeader(file, &jpeg);

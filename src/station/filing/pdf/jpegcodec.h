@@ -2,6 +2,8 @@
 // The TurboJPEG handles and buffers the PDF writer uses, each owned by one
 // small class so that every path out of a decode or encode frees them.
 
+#include "files/pagelimits.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
@@ -62,12 +64,9 @@ struct JpegHeader {
 
 std::optional<JpegHeader> readJpegHeader(const QByteArray &jpeg);
 
-// A JPEG page file is read in two steps, so that garbage behind a JPEG
-// marker is never read whole: its header must lie within the first this many
-// bytes (up to the start of the scan), and the rest is read only once the
-// caller accepted the header.
-inline constexpr qint64 kJpegHeaderBytes = qint64(1) << 20;
-// Reads the file's first bytes into *bytes and the header from them.
+// A JPEG page file is read in two steps (see kJpegHeaderBytes).
+// Reads the file's first kJpegHeaderBytes bytes into *bytes and the header
+// from them.
 std::optional<JpegHeader> readJpegFileHeader(QFile &file, QByteArray *bytes);
 // Appends the rest of the file to *bytes; false on a read error.
 bool readJpegFileRest(QFile &file, QByteArray *bytes);

@@ -3,6 +3,8 @@
 // fitting or cutting it to the content area, and the bounds that keep a
 // hostile file from taking all memory.
 
+#include "files/pagelimits.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -14,13 +16,6 @@ namespace vexa::pdf {
 
 // Reads a DICOM page file into a grey image; no value when it cannot be read.
 using DicomPageLoader = std::function<std::optional<QImage>(const QString &path)>;
-
-// No bitmap larger than this many pixels is decoded or placed: 2^26, 256 MB
-// at four bytes a pixel; an A4 scan at 800 dpi still fits. (Qt's readers
-// also apply their own allocation limit to the pages they decode.)
-inline constexpr qint64 kMaxPagePixels = qint64(1) << 26;
-// A JPEG page file is read whole before decoding; larger files are refused.
-inline constexpr qint64 kMaxJpegFileBytes = qint64(256) << 20;
 
 // The size of the page bitmap for a source of size source in a content area
 // of size content. With stretch the source is scaled by one factor, held as a
