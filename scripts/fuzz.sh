@@ -29,7 +29,9 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
 cmake --build "$build" --target vexa_fuzz -j"${VEXA_FUZZ_JOBS:-$(nproc)}"
 
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:symbolize=1"
+# intercept_tls_get_addr=0: see scripts/test-sanitizers.sh (clang 14's runtime
+# misreads some dynamic TLS blocks and LeakSanitizer's tracer then crashes).
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:symbolize=1:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Leaks inside Qt's and the system's own libraries only; never our code.
 export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0"

@@ -4,6 +4,7 @@
 #include "support/hostileimages.h"
 #include "support/tempfolder.h"
 #include "tool/pageplane.h"
+#include "support/tools.h"
 
 #include <QImage>
 #include <QImageReader>
@@ -18,8 +19,6 @@ namespace {
 using vexa::QrPixelFormat;
 using vexa::tool::PagePlane;
 using vexa::tool::ReadPagePlane;
-
-bool HaveConvert() { return !QStandardPaths::findExecutable("convert").isEmpty(); }
 
 // Makes an image with ImageMagick from a small drawing with grey levels,
 // colours and a soft edge, so that every channel and rounding shows.
@@ -53,8 +52,7 @@ int LargestDifference(const PagePlane &plane, const QImage &qt)
 
 TEST(PagePlane, ReadsPngAndJpegAsQtDoes)
 {
-    if (!HaveConvert())
-        GTEST_SKIP() << "ImageMagick's convert is not on PATH";
+    REQUIRE_TOOL("convert");
     struct Case {
         const char *name;
         QStringList options;
@@ -113,8 +111,7 @@ TEST(PagePlane, LeavesEverythingUnusualToQtsReaders)
         EXPECT_TRUE(plane.pixels.empty()) << name;
     }
 
-    if (!HaveConvert())
-        GTEST_SKIP() << "ImageMagick's convert is not on PATH";
+    REQUIRE_TOOL("convert");
     for (const char *name : {"page.bmp", "page.tif", "cmyk.jpg"}) {
         const QStringList options = QString(name) == "cmyk.jpg" ? QStringList{"-colorspace", "CMYK"} : QStringList{};
         ASSERT_TRUE(Convert(options, folder.file(name)));

@@ -5,11 +5,6 @@
 
 namespace covertest {
 
-bool HaveTool(const QString &name)
-{
-    return !QStandardPaths::findExecutable(name).isEmpty();
-}
-
 ToolRun RunTool(const QString &program, const QStringList &args, const QByteArray &input)
 {
     ToolRun run;

@@ -1,6 +1,8 @@
 #pragma once
 // Independent tools for the cover-sheet tests: qrencode as a second encoder,
 // zbarimg as a reader, pdftoppm for printed pages.
+#include "support/tools.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -8,12 +10,6 @@
 #include <vector>
 
 namespace covertest {
-
-bool HaveTool(const QString &name);
-
-#define REQUIRE_TOOL(name)                                                                                             \
-    if (!covertest::HaveTool(QStringLiteral(name)))                                                                    \
-    GTEST_SKIP() << name " is not on PATH"
 
 struct ToolRun {
     int code = -1;

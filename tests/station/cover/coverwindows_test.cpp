@@ -430,6 +430,8 @@ TEST_F(CoverTest, PrintRunsIntoPdfReadBackByTwoDecoders)
 {
     REQUIRE_TOOL("pdftoppm");
     REQUIRE_TOOL("qpdf");
+    REQUIRE_TOOL("zbarimg");
+    REQUIRE_TOOL("pdftotext");
     load("list.txt", kGoodList);
     ASSERT_TRUE(face().PrintPermission());
     layout().FormShow();
@@ -455,21 +457,17 @@ TEST_F(CoverTest, PrintRunsIntoPdfReadBackByTwoDecoders)
         TQRDecode decoder;
         ASSERT_TRUE(decoder.Decode(page.copy(200, 230, 310, 310))) << "page " << i + 1;
         EXPECT_EQ(decoder.DecodedBytes(), expected[i]);
-        if (covertest::HaveTool(QStringLiteral("zbarimg"))) {
-            EXPECT_EQ(covertest::ZbarRead({pages[i]}).value(0), expected[i]) << "zbarimg page " << i + 1;
-        }
+        EXPECT_EQ(covertest::ZbarRead({pages[i]}).value(0), expected[i]) << "zbarimg page " << i + 1;
         // The dark modules are whole squares of 7 pixels: the first finder's
         // outer ring starts at 252 + 4 x 7 = 280.
         EXPECT_LT(qGray(page.pixel(281, 312)), 64);
         EXPECT_GT(qGray(page.pixel(278, 312)), 192);
     }
-    if (covertest::HaveTool(QStringLiteral("pdftotext"))) {
-        const QString first = pdfText(pdf, 1);
-        EXPECT_TRUE(first.contains("00012345")) << first.toStdString();
-        EXPECT_TRUE(first.contains("山田 太郎")) << first.toStdString();
-        EXPECT_TRUE(first.contains("住所")) << first.toStdString();
-        EXPECT_FALSE(first.contains("東京都")) << first.toStdString();
-    }
+    const QString first = pdfText(pdf, 1);
+    EXPECT_TRUE(first.contains("00012345")) << first.toStdString();
+    EXPECT_TRUE(first.contains("山田 太郎")) << first.toStdString();
+    EXPECT_TRUE(first.contains("住所")) << first.toStdString();
+    EXPECT_FALSE(first.contains("東京都")) << first.toStdString();
 
     // A range, one line, and a reversed range.
     const QString range = pdfOutput("range.pdf");
@@ -497,14 +495,13 @@ TEST_F(CoverTest, TestPageAndALowDensityWithoutQrCode)
 {
     REQUIRE_TOOL("pdftoppm");
     REQUIRE_TOOL("qpdf");
+    REQUIRE_TOOL("pdftotext");
     layout().FormShow();
     settings().PrintDensity = 50;
     const QString pdf = pdfOutput("test.pdf");
     layout().TestPrintClick();
     ASSERT_EQ(pdfPages(pdf), 1);
-    if (covertest::HaveTool(QStringLiteral("pdftotext"))) {
-        EXPECT_TRUE(pdfText(pdf, 1).contains("99999999"));
-    }
+    EXPECT_TRUE(pdfText(pdf, 1).contains("99999999"));
     // At 50 dots per inch the code would be smaller than on the panel: not printed.
     const QStringList pages = rasterise(pdf, folder.file("test"));
     ASSERT_EQ(pages.size(), 1);

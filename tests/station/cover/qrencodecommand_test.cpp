@@ -48,6 +48,7 @@ TEST(QrEncodeCommand, RefusesBadUsage)
 
 TEST(QrEncodeCommand, WritesThePaintedSymbol)
 {
+    REQUIRE_TOOL("zbarimg");
     vexa::test::TempFolder folder;
     // Defaults: version 1-L, two pixels per module, quiet zone included.
     const CommandRun standard = RunCommand({"12345"});
@@ -66,9 +67,7 @@ TEST(QrEncodeCommand, WritesThePaintedSymbol)
     EXPECT_TRUE(options.out.isEmpty());
     ASSERT_TRUE(image.load(file));
     EXPECT_EQ(image.size(), QSize(99, 99));
-    if (covertest::HaveTool(QStringLiteral("zbarimg"))) {
-        EXPECT_EQ(covertest::ZbarRead({file}).value(0), "0123456789");
-    }
+    EXPECT_EQ(covertest::ZbarRead({file}).value(0), "0123456789");
 
     const CommandRun pbm = RunCommand({"--module", "1", "--pbm", "PBM"});
     ASSERT_EQ(pbm.code, 0);

@@ -6,6 +6,7 @@
 #include "dicombuilder.h"
 #include "support/qtprint.h"
 #include "support/tempfolder.h"
+#include "support/tools.h"
 
 #include <QImage>
 #include <QProcess>
@@ -118,9 +119,8 @@ std::vector<Fixture> fixtures()
 
 TEST(DicomTools, FixturesAreValidDicomFiles)
 {
+    REQUIRE_TOOL("dcmdump");
     const QString dcmdump = toolPath("dcmdump");
-    if (dcmdump.isEmpty())
-        GTEST_SKIP() << "dcmdump is not on PATH";
     TempFolder folder;
     for (const Fixture &f : fixtures()) {
         SCOPED_TRACE(std::string(f.name) + " " + f.syntaxName);
@@ -144,9 +144,8 @@ TEST(DicomTools, FixturesAreValidDicomFiles)
 
 TEST(DicomTools, RenderingAgreesWithDcmtk)
 {
+    REQUIRE_TOOL("dcm2pnm");
     const QString dcm2pnm = toolPath("dcm2pnm");
-    if (dcm2pnm.isEmpty())
-        GTEST_SKIP() << "dcm2pnm is not on PATH";
     TempFolder folder;
     for (const Fixture &f : fixtures()) {
         // dcmtk does not read our 12-bit packing, and does not decode the

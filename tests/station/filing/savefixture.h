@@ -24,10 +24,6 @@
 
 namespace vexa::test {
 
-#define REQUIRE_TOOL(name)                                                                                             \
-    if (!haveTool(QStringLiteral(name)))                                                                               \
-    GTEST_SKIP() << name " is not on PATH"
-
 struct RecordingFeedback : SaveFeedback {
     QStringList statuses;
     QStringList windows;    // "NotOverwrite: name", "NotMakeFolder: path"

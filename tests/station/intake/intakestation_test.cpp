@@ -19,6 +19,7 @@
 #include "support/scriptedprompts.h"
 #include "support/station.h"
 #include "support/tempfolder.h"
+#include "support/tools.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -259,8 +260,7 @@ TEST_F(IntakeStationTest, DicomPagesCarryTheirOwnText)
 
 TEST_F(IntakeStationTest, MultiPageTiffIsOnePageShowingItsFirstImage)
 {
-    if (QStandardPaths::findExecutable("convert").isEmpty())
-        GTEST_SKIP() << "ImageMagick is not installed";
+    REQUIRE_TOOL("convert");
     writeImage(scan.file("p1.png"), colourPage(Qt::red), "png");
     writeImage(scan.file("p2.png"), colourPage(Qt::blue), "png");
     writeImage(scan.file("p3.png"), colourPage(Qt::green), "png");

@@ -106,34 +106,32 @@ TEST_F(ScannerTest, HandScannerOfUnknownLength)
 
 namespace {
 
-// Runs one acquisition in a child process and gives back its status. The
-// test backend stops its reader thread with asynchronous cancellation, which
-// now and then leaves a malloc lock held and hangs the process inside the
-// library; a child that does not finish in time is killed and run again.
+// Runs one acquisition in a child process and gives back its status and
+// whether it came without an image; nothing when the child crashed or did
+// not finish within 20 seconds (a hang inside the scanner library is a
+// failure, never retried).
 std::optional<std::pair<ScanStatus, bool>> acquireInChild(const char *device)
 {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const pid_t child = fork();
-        if (child == 0) {
-            Scanner scanner;
-            const ScanResult scan = scanner.acquire(device);
-            _exit(static_cast<int>(scan.status) * 2 + (scan.image.isNull() ? 1 : 0));
-        }
-        if (child < 0)
-            return std::nullopt;
-        for (int waited = 0; waited < 200; ++waited) {
-            int status = 0;
-            if (waitpid(child, &status, WNOHANG) == child) {
-                if (!WIFEXITED(status))
-                    return std::nullopt;
-                const int code = WEXITSTATUS(status);
-                return std::make_pair(static_cast<ScanStatus>(code / 2), (code & 1) != 0);
-            }
-            usleep(100 * 1000);
-        }
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        Scanner scanner;
+        const ScanResult scan = scanner.acquire(device);
+        _exit(static_cast<int>(scan.status) * 2 + (scan.image.isNull() ? 1 : 0));
     }
+    if (child < 0)
+        return std::nullopt;
+    for (int waited = 0; waited < 200; ++waited) {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child) {
+            if (!WIFEXITED(status))
+                return std::nullopt;
+            const int code = WEXITSTATUS(status);
+            return std::make_pair(static_cast<ScanStatus>(code / 2), (code & 1) != 0);
+        }
+        usleep(100 * 1000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
     return std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 #include "qrsymbols.h"
 #include "support/qtprint.h"
 #include "text/cp932.h"
+#include "support/tools.h"
 
 #include <QPainter>
 #include <QProcess>
@@ -21,12 +22,6 @@
 #include <random>
 
 using namespace vexa;
-
-#define REQUIRE_QRENCODE()                                                                                             \
-    do {                                                                                                               \
-        if (!qrtest::HaveQrencode())                                                                                   \
-            GTEST_SKIP() << "qrencode is not on PATH";                                                                 \
-    } while (false)
 
 namespace {
 
@@ -84,7 +79,7 @@ void Flip(TPlaneBoolean &matrix, int x, int y) { matrix.Set(x, y, matrix.Get(x, 
 
 TEST(QrDecode, DecodesEveryVersionAndLevel)
 {
-    REQUIRE_QRENCODE();
+    REQUIRE_TOOL("qrencode");
     TQRDecode decoder;
     for (int version = 1; version <= 6; ++version) {
         for (int level = 0; level < 4; ++level) {
@@ -102,7 +97,7 @@ TEST(QrDecode, DecodesEveryVersionAndLevel)
 
 TEST(QrDecode, DecodesEveryDataMode)
 {
-    REQUIRE_QRENCODE();
+    REQUIRE_TOOL("qrencode");
     struct Case {
         const char *name;
         QStringList options;
@@ -132,7 +127,7 @@ TEST(QrDecode, DecodesEveryDataMode)
 
 TEST(QrDecode, NumericDataThatFillsTheSymbolEndsWithoutATerminator)
 {
-    REQUIRE_QRENCODE();
+    REQUIRE_TOOL("qrencode");
     // 41 digits fill a 1-L symbol up to one bit: the terminator is cut off,
     // and the error correction codewords must not be read as more data.
     TQRDecode decoder;
@@ -146,7 +141,7 @@ TEST(QrDecode, NumericDataThatFillsTheSymbolEndsWithoutATerminator)
 
 TEST(QrDecode, DecodesAtSeveralModuleSizes)
 {
-    REQUIRE_QRENCODE();
+    REQUIRE_TOOL("qrencode");
     TQRDecode decoder;
     for (int moduleSize : {3, 5, 8, 12}) {
         for (int version : {1, 3, 6}) {
@@ -159,7 +154,7 @@ TEST(QrDecode, DecodesAtSeveralModuleSizes)
 
 TEST(QrDecode, DecodesQuarterTurns)
 {
-    REQUIRE_QRENCODE();
+    REQUIRE_TOOL("qrencode");
     TQRDecode decoder;
     for (int version = 1; version <= 6; ++version) {
         const QByteArray content = Filler(kByteCapacity[version - 1][1]);
@@ -175,7 +170,7 @@ TEST(QrDecode, DecodesQuarterTurns)
 
 TEST(QrDecode, DecodesSmallTurnsFromEveryQuarter)
 {
-    REQUIRE_QRENCODE();
+    REQUIRE_TOOL("qrencode");
     // Eight pixels per module: the integer stepping loses up to about three
     // pixels at the symbol's edges, which smaller modules cannot absorb at
     // every angle.
@@ -194,7 +189,7 @@ TEST(QrDecode, DecodesSmallTurnsFromEveryQuarter)
 
 TEST(QrDecode, ReadsEveryImageFormat)
 {
-    REQUIRE_QRENCODE();
+    REQUIRE_TOOL("qrencode");
     const QImage symbol = qrtest::Qrencode(Options(2, 0, 4, {"-8"}), "12345678");
     TQRDecode decoder;
     for (QImage::Format format :
@@ -216,7 +211,7 @@ TEST(QrDecode, ReadsEveryImageFormat)
 
 TEST(QrDecode, ReportsWhyASymbolCannotBeRead)
 {
-    REQUIRE_QRENCODE();
+    REQUIRE_TOOL("qrencode");
     TQRDecode decoder;
     const QImage one = qrtest::Qrencode({"-s", "4", "-8"}, "12345678");
     const QImage other = qrtest::Qrencode({"-s", "4", "-8"}, "87654321");
@@ -255,7 +250,7 @@ TEST(QrDecode, ReportsWhyASymbolCannotBeRead)
 
 TEST(QrDecode, MendsLightDamageAndRefusesHeavyDamage)
 {
-    REQUIRE_QRENCODE();
+    REQUIRE_TOOL("qrencode");
     TQRDecode decoder;
     const TPlaneBoolean symbol = qrtest::QrencodeMatrix({"-v", "1", "-l", "L", "-8"}, "12345678");
     ASSERT_EQ(symbol.Width(), 21);
@@ -297,7 +292,7 @@ TEST(QrDecode, MendsLightDamageAndRefusesHeavyDamage)
 
 TEST(QrDecode, PropertiesTuneTheReading)
 {
-    REQUIRE_QRENCODE();
+    REQUIRE_TOOL("qrencode");
     TQRDecode decoder;
     EXPECT_EQ(decoder.Offset(), 10);
     EXPECT_EQ(decoder.Zoom(), 0);
@@ -377,7 +372,7 @@ TEST(QrDecode, BadFramesFailWithoutHarm)
 
 TEST(QrDecode, SymbolsCutByTheFrameFailWithoutHarm)
 {
-    REQUIRE_QRENCODE();
+    REQUIRE_TOOL("qrencode");
     // Frames drawn across the symbol: finder searches, alignment searches
     // and sampling points reach the border from every side.
     TQRDecode decoder;
@@ -408,11 +403,12 @@ TEST(QrDecode, SymbolsCutByTheFrameFailWithoutHarm)
 
 TEST(QrDecode, DecodesEveryMaskPattern)
 {
-    REQUIRE_QRENCODE();
+    REQUIRE_TOOL("qrencode");
+    REQUIRE_TOOL("zbarimg");
     // The encoder picks its own mask, so the symbol is re-masked here with
     // each pattern (conditions as the standard writes them, j the column and
-    // i the row) and both format copies rewritten; zbarimg, when installed,
-    // confirms the re-masked symbols are valid.
+    // i the row) and both format copies rewritten; zbarimg confirms the
+    // re-masked symbols are valid.
     auto condition = [](int mask, int i, int j) {
         switch (mask) {
         case 0: return (i + j) % 2 == 0;
@@ -431,7 +427,6 @@ TEST(QrDecode, DecodesEveryMaskPattern)
     ASSERT_TRUE(DecodesTo(decoder, qrtest::Render(original, 4), content));
     const TSymbol reference = decoder.Decorder().symbol;
     const int n = original.Width();
-    const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
     QTemporaryDir dir;
     for (int mask = 0; mask < 8; ++mask) {
         SCOPED_TRACE("mask " + std::to_string(mask));
@@ -454,20 +449,19 @@ TEST(QrDecode, DecodesEveryMaskPattern)
         const QImage image = qrtest::Render(remasked, 4);
         EXPECT_TRUE(DecodesTo(decoder, image, content));
         EXPECT_EQ(decoder.Decorder().symbol.mask, mask);
-        if (!zbarimg.isEmpty()) {
-            const QString file = dir.filePath(QStringLiteral("mask%1.png").arg(mask));
-            ASSERT_TRUE(image.save(file));
-            QProcess zbar;
-            zbar.start(zbarimg, {"--quiet", "--raw", file});
-            ASSERT_TRUE(zbar.waitForFinished(30000));
-            EXPECT_EQ(zbar.readAllStandardOutput().trimmed(), content) << "zbarimg";
-        }
+        const QString file = dir.filePath(QStringLiteral("mask%1.png").arg(mask));
+        ASSERT_TRUE(image.save(file));
+        QProcess zbar;
+        zbar.start(QStringLiteral("zbarimg"), {"--quiet", "--raw", file});
+        ASSERT_TRUE(zbar.waitForFinished(30000));
+        EXPECT_EQ(zbar.exitCode(), 0) << "zbarimg";
+        EXPECT_EQ(zbar.readAllStandardOutput().trimmed(), content) << "zbarimg";
     }
 }
 
 TEST(QrDecode, DecodesModuleMatricesDirectly)
 {
-    REQUIRE_QRENCODE();
+    REQUIRE_TOOL("qrencode");
     // The symbol side alone, from the encoder's own module matrices.
     TDecorder decorder;
     for (int version = 1; version <= 6; ++version) {

@@ -5,6 +5,7 @@
 #include "support/tempfolder.h"
 #include "text/cp932.h"
 #include "tool/qrdecodecommand.h"
+#include "support/tools.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -64,8 +65,7 @@ TEST(QrDecodeCommand, ReportsFailuresOnTheErrorOutput)
 
 TEST(QrDecodeCommand, PrintsTheTextAsUtf8OrTheRawBytes)
 {
-    if (!qrtest::HaveQrencode())
-        GTEST_SKIP() << "qrencode is not on PATH";
+    REQUIRE_TOOL("qrencode");
     vexa::test::TempFolder folder;
     const QByteArray kanji = vexa::text::toCp932(QStringLiteral("患者番号12345678"));
     ASSERT_TRUE(qrtest::Qrencode({"-k", "-s", "4"}, kanji).save(folder.file("kanji.png")));
@@ -86,8 +86,7 @@ TEST(QrDecodeCommand, PrintsTheTextAsUtf8OrTheRawBytes)
 // its command module: every format gives the same answer.
 TEST(QrDecodeCommand, TheProgramDecodesEveryPageFormat)
 {
-    if (!qrtest::HaveQrencode())
-        GTEST_SKIP() << "qrencode is not on PATH";
+    REQUIRE_TOOL("qrencode");
     vexa::test::TempFolder folder;
     const QImage symbol = qrtest::Qrencode({"-s", "6"}, "12345678");
     for (const char *name : {"page.png", "page.jpg", "page.bmp", "page.tif"}) {

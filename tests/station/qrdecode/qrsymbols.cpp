@@ -8,8 +8,6 @@
 
 namespace qrtest {
 
-bool HaveQrencode() { return !QStandardPaths::findExecutable(QStringLiteral("qrencode")).isEmpty(); }
-
 QImage Qrencode(const QStringList &options, const QByteArray &content)
 {
     QProcess process;

@@ -12,9 +12,6 @@
 
 namespace qrtest {
 
-// True when the qrencode tool is on PATH.
-bool HaveQrencode();
-
 // A PNG symbol from qrencode with the given options (e.g. -v 3 -l Q -s 4
 // -8); the content is passed on standard input. Null on failure.
 QImage Qrencode(const QStringList &options, const QByteArray &content);

@@ -17,6 +17,7 @@
 #include "support/station.h"
 #include "support/tempfolder.h"
 #include "text/cp932.h"
+#include "support/tools.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -51,7 +52,6 @@ const QString kCannotOpen = QStringLiteral("ファイルを開くことができ
 const QString kUnsupported = QStringLiteral("サポートしていないファイル形式があります。");
 const QString kNoFinder = QStringLiteral("位置検出パターンがみつかりません。");
 
-bool haveTool(const char *name) { return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty(); }
 
 // A symbol made by the qrencode tool as the cover sheet carries it: version
 // 1, level L, 8-bit bytes, a four-module margin.
@@ -189,12 +189,6 @@ protected:
     ScriptedPrompts prompts;
     std::unique_ptr<Station> station;
 };
-
-#define REQUIRE_QRENCODE()                                                                                             \
-    do {                                                                                                               \
-        if (!haveTool("qrencode"))                                                                                     \
-            GTEST_SKIP() << "qrencode is not on PATH";                                                                 \
-    } while (false)
 
 } // namespace
 
@@ -417,7 +411,7 @@ TEST(CheckTabLayout, TwoHalvesWithAOnePixelBorder)
 
 TEST_F(IdentificationTest, CoverSheetNumberIsReadThroughTheFrameDrawnOnTheQRFrameTab)
 {
-    REQUIRE_QRENCODE();
+    REQUIRE_TOOL("qrencode");
     TMainForm &f = start();
     savePage(QStringLiteral("page01.jpg"), coverSheet("12345"));
     savePage(QStringLiteral("page02.png"), coverSheet("99999")); // a second page is only shown
@@ -472,7 +466,7 @@ TEST_F(IdentificationTest, CoverSheetNumberIsReadThroughTheFrameDrawnOnTheQRFram
 
 TEST_F(IdentificationTest, ScannedCoverSheetsDecode)
 {
-    REQUIRE_QRENCODE();
+    REQUIRE_TOOL("qrencode");
     TMainForm &f = start();
     frameTheCover();
     // Cover sheets as a scanner returns them: fed a little askew, compressed
@@ -505,9 +499,9 @@ TEST_F(IdentificationTest, ScannedCoverSheetsDecode)
 
 TEST_F(IdentificationTest, DicomCoverPagesAreReadThroughTheDicomReader)
 {
-    REQUIRE_QRENCODE();
-    if (!haveTool("img2dcm") || !haveTool("dcmdjpeg"))
-        GTEST_SKIP() << "dcmtk is not on PATH";
+    REQUIRE_TOOL("qrencode");
+    REQUIRE_TOOL("img2dcm");
+    REQUIRE_TOOL("dcmdjpeg");
     TMainForm &f = start();
     frameTheCover();
     // The cover sheet as an uncompressed DICOM file, made with dcmtk.
@@ -549,7 +543,7 @@ TEST_F(IdentificationTest, DicomCoverPagesAreReadThroughTheDicomReader)
 
 TEST_F(IdentificationTest, EveryFailureIsAMessageInTheStatusPanelAndKeepsTheNumberBox)
 {
-    REQUIRE_QRENCODE();
+    REQUIRE_TOOL("qrencode");
     TMainForm &f = start();
     savePage(QStringLiteral("page01.jpg"), coverSheet("12345"));
     setPages({QStringLiteral("page01.jpg")});

@@ -3,6 +3,8 @@
 // compresses, so objects can be read as written), the embedded JPEG
 // streams, and the independent tools qpdf and pdftoppm.
 
+#include "support/tools.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
@@ -81,8 +83,6 @@ inline JpegFacts jpegFacts(const QByteArray &jpeg)
     }
     return facts;
 }
-
-inline bool haveTool(const QString &name) { return !QStandardPaths::findExecutable(name).isEmpty(); }
 
 struct ToolRun {
     int exitCode = -1;

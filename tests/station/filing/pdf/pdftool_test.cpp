@@ -22,10 +22,6 @@ using namespace vexa::test;
 
 namespace {
 
-#define REQUIRE_TOOL(name)                                                                                             \
-    if (!haveTool(QStringLiteral(name)))                                                                               \
-    GTEST_SKIP() << name " is not on PATH"
-
 QJsonArray numbers(std::initializer_list<int> values)
 {
     QJsonArray out;
@@ -331,10 +327,8 @@ TEST(PdfCommand, WritesTheDocumentAsASaveDoes)
     // Nothing but the inputs and the output is left in the folder.
     EXPECT_EQ(filesIn(folder), QStringList({QStringLiteral("HP_52_0.pdf"), QStringLiteral("a.png"),
                                             QStringLiteral("b.jpg"), QStringLiteral("c.dcm")}));
-    if (haveTool(QStringLiteral("qpdf"))) {
-        std::string report;
-        EXPECT_TRUE(qpdfAccepts(out, &report)) << report;
-    }
+    std::string report;
+    EXPECT_TRUE(qpdfAccepts(out, &report)) << report;
 }
 
 TEST(PdfCommand, BadUsageExitsWith2)
