@@ -29,4 +29,6 @@ awk -v oe="$ours_encode" -v op="$ours_paint" -v le="$lib_encode" -v lp="$lib_pai
   printf "%-26s %14.4f %14.4f %8.2f\n", "encoding", oe / 1000, le / 1000, oe / le
   printf "%-26s %14.4f %14.4f %8.2f\n", "encoding + bitmap", op / 1000, lp / 1000, op / lp
   printf "(ratio below 1: ours is faster)\n"
+  printf "RATIO cover: encoding / libqrencode\t%.2f\t<=\t1.0\n", oe / le
+  printf "RATIO cover: encoding + bitmap / libqrencode\t%.2f\t<=\t1.0\n", op / lp
 }'

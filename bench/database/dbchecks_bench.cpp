@@ -267,6 +267,8 @@ void ratio(const char *what, double ours, double bare)
     if (ours <= 0 || bare <= 0)
         return;
     std::printf("%-44s %8.3f s / %8.3f s = %5.2f x\n", what, ours, bare, ours / bare);
+    // The line scripts/bench.sh collects into its summary.
+    std::printf("RATIO database: %s\t%.2f\t<=\t2.0\n", what, ours / bare);
 }
 
 } // namespace

@@ -77,4 +77,6 @@ awk -v n="$count" -v sc="$save_cpu" -v sw="$save_wall" -v lc="$limit_cpu" -v lw=
   printf "%-28s %12.1f %12.1f %12.1f\n", "ImageMagick", mc, mc / n, mw
   printf "save / limit:       %.2f  (target: at most 1.3)\n", sc / lc
   printf "ImageMagick / save: %.2f  (target: at least 5)\n", mc / sc
+  printf "RATIO filing: save / decode-scale-encode limit\t%.2f\t<=\t1.3\n", sc / lc
+  printf "RATIO filing: ImageMagick / save\t%.2f\t>=\t5\n", mc / sc
 }'

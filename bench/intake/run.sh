@@ -76,4 +76,6 @@ awk -v n="$count" -v oc="$ours_cpu" -v ow="$ours_wall" -v lc="$limit_cpu" -v lw=
   printf "%-30s %12.1f %12.1f %12.1f\n", "vipsthumbnail -s 192", vc, vc / n, vw
   printf "ours / limit:         %.2f  (target: at most 1.2)\n", oc / lc
   printf "ours / vipsthumbnail: %.2f  (target: at most 1.0)\n", oc / vc
+  printf "RATIO intake: thumbnails / scaled-decode limit\t%.2f\t<=\t1.2\n", oc / lc
+  printf "RATIO intake: thumbnails / vipsthumbnail\t%.2f\t<=\t1.0\n", oc / vc
 }'

@@ -176,5 +176,13 @@ int main(int argc, char **argv)
         std::printf("%-24s %8.3f / %6.3f %8.3f / %6.3f %8.3f / %6.3f %11.2f %11.2f\n", frame.name.c_str(), rgb.wall,
                     rgb.cpu, grey.wall, grey.cpu, zbar.wall, zbar.cpu, rgb.wall / zbar.wall, rgb.cpu / zbar.cpu);
     }
+    // The lines scripts/bench.sh collects into its summary.
+    for (const Frame &frame : frames) {
+        const auto rgb = reporter.times["ours/rgb32/" + frame.name];
+        const auto zbar = reporter.times["zbar/grey8/" + frame.name];
+        if (rgb.cpu > 0 && zbar.cpu > 0)
+            std::printf("RATIO qrdecode: decode %s / libzbar (cpu)\t%.2f\t<=\t1.0\n", frame.name.c_str(),
+                        rgb.cpu / zbar.cpu);
+    }
     return agree ? 0 : 1;
 }

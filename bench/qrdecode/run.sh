@@ -41,6 +41,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else
 echo
 echo "== whole process, mean of $runs runs: wall / processor ms (ratio below 1: ours faster)"
 printf '%-20s %-10s %-10s %17s %17s %11s %11s\n' image ours zbarimg "vexatool" "zbarimg" "ratio wall" "ratio cpu"
+summary=()
 for image in "${images[@]}"; do
   ours_text="$("$tool" qr-decode "$image" 2>/dev/null || echo "(failed)")"
   zbar_text="$(zbarimg --quiet --raw "$image" 2>/dev/null || echo "(failed)")"
@@ -48,4 +49,6 @@ for image in "${images[@]}"; do
   read -r zbar_wall zbar_cpu <<<"$(mean_ms zbarimg --quiet --raw "$image")"
   printf '%-20s %-10.10s %-10.10s %8s / %6s %8s / %6s %11s %11s\n' "$(basename "$image")" "$ours_text" "$zbar_text" \
     "$ours_wall" "$ours_cpu" "$zbar_wall" "$zbar_cpu" "$(ratio "$ours_wall" "$zbar_wall")" "$(ratio "$ours_cpu" "$zbar_cpu")"
+  summary+=("$(printf 'RATIO qrdecode: vexatool qr-decode %s / zbarimg (wall)\t%s\t<=\t1.0' "$(basename "$image")" "$(ratio "$ours_wall" "$zbar_wall")")")
 done
+printf '%s\n' "${summary[@]}"
