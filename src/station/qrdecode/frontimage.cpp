@@ -97,4 +97,69 @@ bool TFrontImage::Binarise(const TPlaneGrey &grey, TPlaneBoolean &binary) const
     return true;
 }
 
+bool TFrontImage::BinariseLocal(const TPlaneGrey &grey, TPlaneBoolean &binary) const
+{
+    constexpr int kBlock = 8;
+    // Less than this between the darkest and lightest level is paper (or
+    // ink) alone, not an edge between them.
+    constexpr int kMinContrast = 24;
+    const int w = grey.Width();
+    const int h = grey.Height();
+    if (w < 1 || h < 1) {
+        binary.Resize(0, 0);
+        return false;
+    }
+    const int bw = (w + kBlock - 1) / kBlock;
+    const int bh = (h + kBlock - 1) / kBlock;
+    std::vector<std::uint8_t> lo(static_cast<std::size_t>(bw) * bh, 255);
+    std::vector<std::uint8_t> hi(static_cast<std::size_t>(bw) * bh, 0);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t *row = grey.Row(y);
+        std::uint8_t *blockLo = lo.data() + static_cast<std::size_t>(y / kBlock) * bw;
+        std::uint8_t *blockHi = hi.data() + static_cast<std::size_t>(y / kBlock) * bw;
+        for (int bx = 0; bx < bw; ++bx) {
+            std::uint8_t a = blockLo[bx];
+            std::uint8_t b = blockHi[bx];
+            const int end = std::min(w, (bx + 1) * kBlock);
+            for (int x = bx * kBlock; x < end; ++x) {
+                a = std::min(a, row[x]);
+                b = std::max(b, row[x]);
+            }
+            blockLo[bx] = a;
+            blockHi[bx] = b;
+        }
+    }
+    // The threshold of every block (-1: nothing is dark there).
+    std::vector<int> threshold(static_cast<std::size_t>(bw) * bh);
+    for (int by = 0; by < bh; ++by) {
+        for (int bx = 0; bx < bw; ++bx) {
+            int t = -1;
+            for (int reach : {2, 4, 8}) {
+                int a = 255;
+                int b = 0;
+                for (int j = std::max(0, by - reach); j <= std::min(bh - 1, by + reach); ++j)
+                    for (int i = std::max(0, bx - reach); i <= std::min(bw - 1, bx + reach); ++i) {
+                        a = std::min<int>(a, lo[static_cast<std::size_t>(j) * bw + i]);
+                        b = std::max<int>(b, hi[static_cast<std::size_t>(j) * bw + i]);
+                    }
+                if (b - a >= kMinContrast) {
+                    t = (a + b) / 2;
+                    break;
+                }
+            }
+            threshold[static_cast<std::size_t>(by) * bw + bx] = t;
+        }
+    }
+    binary.Resize(w, h);
+    const int offset = offset_;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t *in = grey.Row(y);
+        std::uint8_t *out = binary.Row(y);
+        const int *rowThreshold = threshold.data() + static_cast<std::size_t>(y / kBlock) * bw;
+        for (int x = 0; x < w; ++x)
+            out[x] = std::int64_t(in[x]) + offset < rowThreshold[x / kBlock] ? 1 : 0;
+    }
+    return true;
+}
+
 } // namespace vexa

@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 #include <QTransform>
 
+#include <cmath>
+
 namespace qrtest {
 
 QImage Qrencode(const QStringList &options, const QByteArray &content)
@@ -47,6 +49,31 @@ QImage Render(const vexa::TPlaneBoolean &matrix, int moduleSize, int quietZone, 
             if (matrix.Get(x, y))
                 painter.fillRect((x + quietZone) * moduleSize, (y + quietZone) * moduleSize, moduleSize, moduleSize,
                                  dark);
+    return image;
+}
+
+QImage Drawn(const vexa::TPlaneBoolean &matrix, double moduleSize, double degrees, int quietZone)
+{
+    const double n = matrix.Width();
+    const double half = (n / 2 + quietZone) * moduleSize * std::sqrt(2.0);
+    const int side = static_cast<int>(std::ceil(2 * half));
+    const double a = degrees * M_PI / 180;
+    QImage image(side, side, QImage::Format_Grayscale8);
+    for (int y = 0; y < side; ++y) {
+        uchar *row = image.scanLine(y);
+        for (int x = 0; x < side; ++x) {
+            int dark = 0;
+            for (int s = 0; s < 16; ++s) {
+                const double dx = x + (s % 4 + 0.5) / 4 - side / 2.0;
+                const double dy = y + (s / 4 + 0.5) / 4 - side / 2.0;
+                const double u = (dx * std::cos(a) + dy * std::sin(a)) / moduleSize + n / 2;
+                const double v = (-dx * std::sin(a) + dy * std::cos(a)) / moduleSize + n / 2;
+                if (u >= 0 && v >= 0 && u < n && v < n && matrix.Get(static_cast<int>(u), static_cast<int>(v)))
+                    ++dark;
+            }
+            row[x] = static_cast<uchar>(255 - dark * 255 / 16);
+        }
+    }
     return image;
 }
 
