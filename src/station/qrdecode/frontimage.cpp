@@ -16,8 +16,9 @@ template <typename Level> void FillGrey(const QrPixelView &view, TPlaneGrey &gre
 {
     for (int y = 0; y < view.height; ++y) {
         const std::uint8_t *row = view.data + static_cast<std::ptrdiff_t>(y) * view.stride;
+        std::uint8_t *out = grey.Row(y);
         for (int x = 0; x < view.width; ++x)
-            grey.Set(x, y, static_cast<std::uint8_t>(level(row, x)));
+            out[x] = static_cast<std::uint8_t>(level(row, x));
     }
 }
 } // namespace
@@ -129,26 +130,57 @@ bool TFrontImage::BinariseLocal(const TPlaneGrey &grey, TPlaneBoolean &binary) c
             blockHi[bx] = b;
         }
     }
-    // The threshold of every block (-1: nothing is dark there).
-    std::vector<int> threshold(static_cast<std::size_t>(bw) * bh);
-    for (int by = 0; by < bh; ++by) {
-        for (int bx = 0; bx < bw; ++bx) {
-            int t = -1;
-            for (int reach : {2, 4, 8}) {
-                int a = 255;
-                int b = 0;
-                for (int j = std::max(0, by - reach); j <= std::min(bh - 1, by + reach); ++j)
-                    for (int i = std::max(0, bx - reach); i <= std::min(bw - 1, bx + reach); ++i) {
-                        a = std::min<int>(a, lo[static_cast<std::size_t>(j) * bw + i]);
-                        b = std::max<int>(b, hi[static_cast<std::size_t>(j) * bw + i]);
-                    }
-                if (b - a >= kMinContrast) {
-                    t = (a + b) / 2;
-                    break;
+    // The extremes within `reach` blocks of every block, a row pass and a
+    // column pass.
+    auto windowExtremes = [&](int reach, std::vector<std::uint8_t> &wlo, std::vector<std::uint8_t> &whi) {
+        std::vector<std::uint8_t> rlo(lo.size());
+        std::vector<std::uint8_t> rhi(hi.size());
+        for (int by = 0; by < bh; ++by) {
+            const std::size_t row = static_cast<std::size_t>(by) * bw;
+            for (int bx = 0; bx < bw; ++bx) {
+                std::uint8_t a = 255;
+                std::uint8_t b = 0;
+                for (int i = std::max(0, bx - reach); i <= std::min(bw - 1, bx + reach); ++i) {
+                    a = std::min(a, lo[row + i]);
+                    b = std::max(b, hi[row + i]);
+                }
+                rlo[row + bx] = a;
+                rhi[row + bx] = b;
+            }
+        }
+        wlo.assign(lo.size(), 255);
+        whi.assign(hi.size(), 0);
+        for (int by = 0; by < bh; ++by)
+            for (int j = std::max(0, by - reach); j <= std::min(bh - 1, by + reach); ++j) {
+                const std::size_t to = static_cast<std::size_t>(by) * bw;
+                const std::size_t from = static_cast<std::size_t>(j) * bw;
+                for (int bx = 0; bx < bw; ++bx) {
+                    wlo[to + bx] = std::min(wlo[to + bx], rlo[from + bx]);
+                    whi[to + bx] = std::max(whi[to + bx], rhi[from + bx]);
                 }
             }
-            threshold[static_cast<std::size_t>(by) * bw + bx] = t;
+    };
+    // The threshold of every block (-1: nothing is dark there), from the
+    // nearest window that holds an edge.
+    std::vector<int> threshold(static_cast<std::size_t>(bw) * bh, -1);
+    std::vector<bool> settled(threshold.size(), false);
+    std::vector<std::uint8_t> wlo;
+    std::vector<std::uint8_t> whi;
+    for (int reach : {2, 4, 8}) {
+        windowExtremes(reach, wlo, whi);
+        bool open = false;
+        for (std::size_t i = 0; i < threshold.size(); ++i) {
+            if (settled[i])
+                continue;
+            if (whi[i] - wlo[i] >= kMinContrast) {
+                threshold[i] = (wlo[i] + whi[i]) / 2;
+                settled[i] = true;
+            } else {
+                open = true;
+            }
         }
+        if (!open)
+            break;
     }
     binary.Resize(w, h);
     const int offset = offset_;
@@ -156,8 +188,13 @@ bool TFrontImage::BinariseLocal(const TPlaneGrey &grey, TPlaneBoolean &binary) c
         const std::uint8_t *in = grey.Row(y);
         std::uint8_t *out = binary.Row(y);
         const int *rowThreshold = threshold.data() + static_cast<std::size_t>(y / kBlock) * bw;
-        for (int x = 0; x < w; ++x)
-            out[x] = std::int64_t(in[x]) + offset < rowThreshold[x / kBlock] ? 1 : 0;
+        for (int bx = 0; bx < bw; ++bx) {
+            // dark: level + offset < threshold, that is level < threshold - offset
+            const int limit = std::clamp(rowThreshold[bx] - offset, 0, 256);
+            const int end = std::min(w, (bx + 1) * kBlock);
+            for (int x = bx * kBlock; x < end; ++x)
+                out[x] = in[x] < limit ? 1 : 0;
+        }
     }
     return true;
 }

@@ -21,8 +21,14 @@ bool TQRDecode::Finish(QrCode code, const QByteArray &bytes, const QString &mess
     result_.code = code;
     result_.bytes = bytes;
     result_.message = message;
-    if (code == QrCode::Success)
+    result_.corners = {};
+    if (code == QrCode::Success) {
         decodedBytes_ = bytes;
+        const TImageReader &reader = decorder_.ImageReader();
+        const double n = reader.moduleCount;
+        result_.corners = {reader.mapping.Map(0, 0), reader.mapping.Map(n, 0), reader.mapping.Map(n, n),
+                           reader.mapping.Map(0, n)};
+    }
     return code == QrCode::Success;
 }
 

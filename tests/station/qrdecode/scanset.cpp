@@ -35,6 +35,7 @@ public:
         const double v = engine_() / 4294967296.0;
         return std::sqrt(-2.0 * std::log(u)) * std::cos(2.0 * M_PI * v);
     }
+    unsigned Bits() { return engine_(); }
 
 private:
     std::mt19937 engine_;
@@ -134,7 +135,7 @@ void DrawSymbol(Plane &ink, const Matrix &m, const Placement &p)
 }
 
 // Lines of text and a rule or two, kept off the symbol and its margin.
-void DrawText(Plane &ink, const QRectF &keepClear, Random &random, const QByteArray &number)
+void DrawText(Plane &ink, const QRectF &keepClear, const QRect &region, Random &random, const QByteArray &number)
 {
     static const char *const kLines[] = {
         "カルテ表紙", "患者番号  %1", "氏名  見本 太郎", "生年月日  昭和45年 6月 7日", "診療科  内科",
@@ -165,9 +166,10 @@ void DrawText(Plane &ink, const QRectF &keepClear, Random &random, const QByteAr
             painter.drawText(x, y, line);
     }
     painter.end();
-    for (int y = 0; y < ink.height; ++y) {
+    const QRect inside = region.intersected(text.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
         const QRgb *row = reinterpret_cast<const QRgb *>(text.constScanLine(y));
-        for (int x = 0; x < ink.width; ++x)
+        for (int x = inside.left(); x <= inside.right(); ++x)
             if (const int g = qGray(row[x]); g < 255)
                 ink.at(x, y) = std::max(ink.at(x, y), (255 - g) / 255.0f);
     }
@@ -235,12 +237,17 @@ QByteArray Scan(const Plane &ink, const QRect &region, const Recipe &r, Random &
             levels.at(x, y) = static_cast<float>(light * (r.paper - cover * (r.paper - r.ink)));
         }
     Blur(levels, r.blur);
+    // Sensor noise drawn from a table of normal numbers: a whole page of
+    // them one by one would take seconds.
+    std::vector<double> normals(4096);
+    for (double &n : normals)
+        n = r.noise * random.Normal();
     QImage image(region.size(), QImage::Format_RGB32);
     for (int y = 0; y < region.height(); ++y) {
         QRgb *row = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = 0; x < region.width(); ++x) {
             const double v = levels.at(region.left() - outer.left() + x, region.top() - outer.top() + y)
-                             + r.noise * random.Normal();
+                             + normals[random.Bits() % normals.size()];
             const int g = std::clamp(static_cast<int>(std::lround(v)), 0, 255);
             // Colour scans see the paper a little yellow.
             row[x] = r.grey ? qRgb(g, g, g) : qRgb(g, std::max(0, g - 3), std::max(0, g - 10));
@@ -296,10 +303,11 @@ std::vector<ScanCase> MakeScanSet(const ScanSetOptions &options)
     std::vector<ScanCase> set;
     const int total = options.frames + options.pages;
     for (int i = 0; i < total; ++i) {
-        Random random(options.seed + 7919u * static_cast<unsigned>(i));
         const bool page = i >= options.frames;
         const int k = page ? i - options.frames : i; // index within its half
         const int count = page ? options.pages : options.frames;
+        // Each half is the same whether the other is made or not.
+        Random random(options.seed + 7919u * static_cast<unsigned>(k) + (page ? 104729u : 0u));
 
         Recipe r;
         r.ourEncoder = k % 2 == 0;
@@ -336,10 +344,6 @@ std::vector<ScanCase> MakeScanSet(const ScanSetOptions &options)
             p.cx = random.Uniform(reach + 20, kPageWidth - reach - 20);
             p.cy = random.Uniform(reach + 20, kPageHeight - reach - 20);
         }
-        Plane ink(kPageWidth, kPageHeight, 0);
-        DrawText(ink, p.Bounds(kQuietZone + 1), random, c.content);
-        DrawSymbol(ink, matrix, p);
-
         QRect region(0, 0, kPageWidth, kPageHeight);
         if (!page) {
             // The operator's frame: the symbol, its margin and a little more
@@ -353,6 +357,9 @@ std::vector<ScanCase> MakeScanSet(const ScanSetOptions &options)
                          .toAlignedRect()
                          .intersected(region);
         }
+        Plane ink(kPageWidth, kPageHeight, 0);
+        DrawText(ink, p.Bounds(kQuietZone + 1), region.adjusted(-8, -8, 8, 8), random, c.content);
+        DrawSymbol(ink, matrix, p);
         Specks(ink, QRectF(region), page ? 4 * r.specks : r.specks, random);
         c.jpeg = Scan(ink, region, r, random, c.image);
         for (auto [u, v] : {std::pair{0.0, 0.0}, {21.0, 0.0}, {21.0, 21.0}, {0.0, 21.0}})
