@@ -69,17 +69,25 @@ bool RunsThrough(const TPlaneBoolean &plane, int x0, int y0, int dx, int dy, int
 
 int Sum(const int runs[5]) { return runs[0] + runs[1] + runs[2] + runs[3] + runs[4]; }
 
-// The ratio along a diagonal: pixel steps there are longer and coarser, so
-// each run may be off by three quarters of a module.
-bool PassesDiagonalRatio(const int runs[5])
+// Each run within `ones` modules of 1 (the outer four) or `centre` modules
+// of 3, a module being a seventh of their sum.
+bool PassesRatioWithin(const int runs[5], double ones, double centre)
 {
-    static constexpr double kExpected[5] = {1, 1, 3, 1, 1};
     const double m = Sum(runs) / 7.0;
-    for (int k = 0; k < 5; ++k)
-        if (std::fabs(runs[k] - kExpected[k] * m) > 0.75 * m)
-            return false;
-    return true;
+    return std::fabs(runs[0] - m) <= ones * m && std::fabs(runs[1] - m) <= ones * m
+           && std::fabs(runs[2] - 3 * m) <= centre * m && std::fabs(runs[3] - m) <= ones * m
+           && std::fabs(runs[4] - m) <= ones * m;
 }
+
+// Blur rounds the corners of the dark centre square, so a line through
+// them (a row or column of a pattern turned 45 degrees, a diagonal of an
+// upright one) finds the centre run short by up to a module. Lines are
+// first taken with that allowance; then the pattern must pass the strict
+// test along one pair of lines, its row and column or its two diagonals.
+bool PassesLoose(const int runs[5]) { return PassesRatioWithin(runs, 0.5, 1.0); }
+// Diagonal steps are coarser: three quarters of a module for every run.
+bool PassesDiagonal(const int runs[5]) { return PassesRatioWithin(runs, 0.75, 1.0); }
+bool PassesStrictDiagonal(const int runs[5]) { return PassesRatioWithin(runs, 0.75, 0.75); }
 
 struct Pool {
     double x = 0, y = 0, h = 0, v = 0; // sums
@@ -93,21 +101,30 @@ struct Pool {
 // there, and along a diagonal. True with the pattern's centre and widths.
 bool Confirm(const TPlaneBoolean &plane, std::int64_t scale, double cx, int y, int total, QrFinder &finder)
 {
-    int runs[5];
+    int column[5];
+    int row[5];
+    int diagonal[5];
+    int antidiagonal[5];
     double offset = 0;
-    const int column = static_cast<int>(cx);
-    if (!RunsThrough(plane, column, y, 0, 1, total, runs, offset) || !TFinderPattern::PassesRatio(runs, scale))
+    const int x0 = static_cast<int>(cx);
+    if (!RunsThrough(plane, x0, y, 0, 1, total, column, offset) || !PassesLoose(column))
         return false;
-    const int heightV = Sum(runs);
+    const int heightV = Sum(column);
     if (heightV * 5 < total * 3 || heightV * 3 > total * 5)
         return false;
     const double cy = y + 0.5 + offset;
-    const int row = static_cast<int>(cy);
-    if (!RunsThrough(plane, column, row, 1, 0, 2 * total, runs, offset) || !TFinderPattern::PassesRatio(runs, scale))
+    const int y0 = static_cast<int>(cy);
+    if (!RunsThrough(plane, x0, y0, 1, 0, 2 * total, row, offset) || !PassesLoose(row))
         return false;
-    const int widthH = Sum(runs);
-    const double cx2 = column + 0.5 + offset;
-    if (!RunsThrough(plane, static_cast<int>(cx2), row, 1, 1, 2 * total, runs, offset) || !PassesDiagonalRatio(runs))
+    const int widthH = Sum(row);
+    const double cx2 = x0 + 0.5 + offset;
+    const int x1 = static_cast<int>(cx2);
+    if (!RunsThrough(plane, x1, y0, 1, 1, 2 * total, diagonal, offset) || !PassesDiagonal(diagonal))
+        return false;
+    const bool straight = TFinderPattern::PassesRatio(column, scale) && TFinderPattern::PassesRatio(row, scale);
+    if (!straight
+        && !(PassesStrictDiagonal(diagonal) && RunsThrough(plane, x1, y0, 1, -1, 2 * total, antidiagonal, offset)
+             && PassesStrictDiagonal(antidiagonal)))
         return false;
     finder.centre = {cx2, cy};
     finder.widthH = widthH;
@@ -153,7 +170,7 @@ std::vector<QrFinder> TFinderPattern::FindAll(const TPlaneBoolean &plane, std::i
                 int ordered[5];
                 for (int q = 0; q < 5; ++q)
                     ordered[q] = runs[(slot + 1 + q) % 5];
-                if (ordered[0] > 0 && PassesRatio(ordered, scale)) {
+                if (ordered[0] > 0 && PassesLoose(ordered)) {
                     const int total = Sum(ordered);
                     const double cx = x - ordered[4] - ordered[3] - ordered[2] / 2.0;
                     QrFinder hit;
@@ -229,6 +246,26 @@ bool TFinderPattern::Plausible(const QrFinder &ul, const QrFinder &ur, const QrF
     return modules >= 12 && modules <= 160;
 }
 
+double TFinderPattern::Quality(const QrFinder &ul, const QrFinder &ur, const QrFinder &dl)
+{
+    const int most = std::max({ul.hits, ur.hits, dl.hits});
+    const int fewest = std::min({ul.hits, ur.hits, dl.hits});
+    const double widest = std::max({ul.Width(), ur.Width(), dl.Width()});
+    const double narrowest = std::min({ul.Width(), ur.Width(), dl.Width()});
+    double square = 1;
+    for (const QrFinder *f : {&ul, &ur, &dl})
+        square *= std::min(f->widthH, f->widthV) / std::max(f->widthH, f->widthV);
+    const double top = Distance(ul.centre, ur.centre);
+    const double left = Distance(ul.centre, dl.centre);
+    const double cosine = ((ur.centre.x - ul.centre.x) * (dl.centre.x - ul.centre.x)
+                           + (ur.centre.y - ul.centre.y) * (dl.centre.y - ul.centre.y))
+                          / (top * left);
+    if (most <= 0 || widest <= 0 || !(top > 0 && left > 0))
+        return 0;
+    return double(fewest) / most * (narrowest / widest) * square * (std::min(top, left) / std::max(top, left))
+           * (1 - std::fabs(cosine));
+}
+
 int TFinderPattern::EstimateVersion(const QrFinder &ul, const QrFinder &ur, const QrFinder &dl, double moduleSize)
 {
     if (!(moduleSize > 0))
@@ -297,13 +334,15 @@ QrCode TFinderPattern::Search(const TPlaneBoolean &plane, std::int64_t scale)
     estimatedVersion = version = 0;
 
     found = FindAll(plane, scale, 1, groupingFactor_);
-    // Data modules can line up as a pattern of another size too; of more
-    // than three patterns, the three that lie as one symbol's finders do
-    // are taken when no other three do.
+    // Data modules can line up as a finder pattern too, seen from fewer rows
+    // and less square. Of several threes placed as a symbol's finders, the
+    // best is taken when it is clearly the best; two symbols, or four lone
+    // patterns, are as good as each other and refused.
     constexpr std::size_t kMostPatterns = 12;
     if (found.size() < 3 || found.size() > kMostPatterns)
         return QrCode::NoFinderPatterns;
-    int symbols = 0;
+    double best = 0;
+    double second = 0;
     for (std::size_t i = 0; i < found.size(); ++i)
         for (std::size_t j = i + 1; j < found.size(); ++j)
             for (std::size_t k = j + 1; k < found.size(); ++k) {
@@ -313,14 +352,21 @@ QrCode TFinderPattern::Search(const TPlaneBoolean &plane, std::int64_t scale)
                 const QrFinder three[3] = {found[i], found[j], found[k]};
                 if (!Plausible(three[roles.ul], three[roles.ur], three[roles.dl]))
                     continue;
-                if (++symbols > 1)
-                    return QrCode::NoFinderPatterns;
-                ul = three[roles.ul];
-                ur = three[roles.ur];
-                dl = three[roles.dl];
+                const double quality = Quality(three[roles.ul], three[roles.ur], three[roles.dl]);
+                if (quality > best) {
+                    second = best;
+                    best = quality;
+                    ul = three[roles.ul];
+                    ur = three[roles.ur];
+                    dl = three[roles.dl];
+                } else {
+                    second = std::max(second, quality);
+                }
             }
-    if (symbols != 1)
+    if (best <= 0 || second * 2 > best) {
+        ul = ur = dl = QrFinder();
         return QrCode::NoFinderPatterns;
+    }
     moduleSize = ModuleSize(ul, ur, dl);
     estimatedVersion = version = EstimateVersion(ul, ur, dl, moduleSize);
     if (version > 6)

@@ -32,11 +32,11 @@ public:
     void SetGroupingFactor(int factor) { groupingFactor_ = factor; }
 
     // Finds the patterns on the binary plane with the fixed-point scale of
-    // the ratio test. NoFinderPatterns unless exactly one three of the
-    // patterns found lie as a symbol's finders do (two symbols, or four
-    // lone patterns, are refused); for a version estimate above 6 the
-    // version comes from the version information (0 when it cannot be
-    // read).
+    // the ratio test. NoFinderPatterns unless three of the patterns found
+    // lie as a symbol's finders do, clearly better than any other three
+    // (two symbols, or four lone patterns, are refused); for a version
+    // estimate above 6 the version comes from the version information (0
+    // when it cannot be read).
     QrCode Search(const TPlaneBoolean &plane, std::int64_t scale);
 
     // Results of the last search.
@@ -51,8 +51,12 @@ public:
     // Runs in the order they were met, oldest first: each within half a
     // module (a seventh of their sum) of 1, 1, 3, 1, 1 modules.
     static bool PassesRatio(const int runs[5], std::int64_t scale);
-    // Every finder pattern on the plane, scanning every rowStep-th row. The
-    // patterns come in the order their first hit was met.
+    // Every finder pattern on the plane, scanning every rowStep-th row. A
+    // row hit may find the centre run a module short where blur rounds the
+    // centre square's corners; checked down its column and along both
+    // diagonals, it must pass the strict ratio test along its row and
+    // column or along its two diagonals. The patterns come in the order
+    // their first hit was met.
     static std::vector<QrFinder> FindAll(const TPlaneBoolean &plane, std::int64_t scale, int rowStep = 1,
                                          int groupingFactor = DefaultGroupingFactor);
     struct Roles {
@@ -68,6 +72,10 @@ public:
     // widths within 40 % of each other, sides of similar length at about a right angle, and
     // 14 to 160 modules apart.
     static bool Plausible(const QrFinder &ul, const QrFinder &ur, const QrFinder &dl);
+    // How well three plausible finders look like a symbol's, 0 to 1: as
+    // many rows found each, equal widths, square patterns, equal sides and
+    // a right angle make 1.
+    static double Quality(const QrFinder &ul, const QrFinder &ur, const QrFinder &dl);
     // Pixels per module of the three finders. A line through the centre of
     // a pattern turned by t crosses 7 / cos(t) modules, t folded to 0..45
     // degrees, both along rows and along columns.

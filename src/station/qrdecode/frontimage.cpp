@@ -11,16 +11,36 @@ int GreyOf(int r, int g, int b) { return (30 * r + 59 * g + 11 * b) / 100; }
 } // namespace
 
 namespace {
-// Fills the grey plane row by row; `level` reads one pixel of a row.
-template <typename Level> void FillGrey(const QrPixelView &view, TPlaneGrey &grey, Level level)
+
+// Calls fill(level), where level(row, x) is the grey level of pixel x of a
+// row of the view's format.
+template <typename Fill> void WithLevel(QrPixelFormat format, Fill fill)
 {
-    for (int y = 0; y < view.height; ++y) {
-        const std::uint8_t *row = view.data + static_cast<std::ptrdiff_t>(y) * view.stride;
-        std::uint8_t *out = grey.Row(y);
-        for (int x = 0; x < view.width; ++x)
-            out[x] = static_cast<std::uint8_t>(level(row, x));
+    switch (format) {
+    case QrPixelFormat::Grey8:
+        fill([](const std::uint8_t *row, int x) { return int(row[x]); });
+        break;
+    case QrPixelFormat::Rgb24:
+        fill([](const std::uint8_t *row, int x) { return GreyOf(row[3 * x], row[3 * x + 1], row[3 * x + 2]); });
+        break;
+    case QrPixelFormat::Bgr24:
+        fill([](const std::uint8_t *row, int x) { return GreyOf(row[3 * x + 2], row[3 * x + 1], row[3 * x]); });
+        break;
+    case QrPixelFormat::Rgba32:
+        fill([](const std::uint8_t *row, int x) { return GreyOf(row[4 * x], row[4 * x + 1], row[4 * x + 2]); });
+        break;
+    case QrPixelFormat::Argb32:
+        fill([](const std::uint8_t *row, int x) {
+            std::uint32_t word;
+            std::memcpy(&word, row + 4 * x, sizeof word);
+            return GreyOf((word >> 16) & 0xff, (word >> 8) & 0xff, word & 0xff);
+        });
+        break;
     }
 }
+
+const std::uint8_t *RowOf(const QrPixelView &view, int y) { return view.data + static_cast<std::ptrdiff_t>(y) * view.stride; }
+
 } // namespace
 
 bool TFrontImage::Greyscale(const QrPixelView &view, TPlaneGrey &grey)
@@ -30,30 +50,34 @@ bool TFrontImage::Greyscale(const QrPixelView &view, TPlaneGrey &grey)
         return false;
     }
     grey.Resize(view.width, view.height);
-    switch (view.format) {
-    case QrPixelFormat::Grey8:
-        FillGrey(view, grey, [](const std::uint8_t *row, int x) { return int(row[x]); });
-        break;
-    case QrPixelFormat::Rgb24:
-        FillGrey(view, grey,
-                 [](const std::uint8_t *row, int x) { return GreyOf(row[3 * x], row[3 * x + 1], row[3 * x + 2]); });
-        break;
-    case QrPixelFormat::Bgr24:
-        FillGrey(view, grey,
-                 [](const std::uint8_t *row, int x) { return GreyOf(row[3 * x + 2], row[3 * x + 1], row[3 * x]); });
-        break;
-    case QrPixelFormat::Rgba32:
-        FillGrey(view, grey,
-                 [](const std::uint8_t *row, int x) { return GreyOf(row[4 * x], row[4 * x + 1], row[4 * x + 2]); });
-        break;
-    case QrPixelFormat::Argb32:
-        FillGrey(view, grey, [](const std::uint8_t *row, int x) {
-            std::uint32_t word;
-            std::memcpy(&word, row + 4 * x, sizeof word);
-            return GreyOf((word >> 16) & 0xff, (word >> 8) & 0xff, word & 0xff);
-        });
-        break;
+    WithLevel(view.format, [&](auto level) {
+        for (int y = 0; y < view.height; ++y) {
+            const std::uint8_t *row = RowOf(view, y);
+            std::uint8_t *out = grey.Row(y);
+            for (int x = 0; x < view.width; ++x)
+                out[x] = static_cast<std::uint8_t>(level(row, x));
+        }
+    });
+    return true;
+}
+
+bool TFrontImage::GreyscaleHalf(const QrPixelView &view, TPlaneGrey &grey)
+{
+    if (!view.Valid() || view.width < 2 || view.height < 2) {
+        grey.Resize(0, 0);
+        return false;
     }
+    grey.Resize(view.width / 2, view.height / 2);
+    WithLevel(view.format, [&](auto level) {
+        for (int y = 0; y < grey.Height(); ++y) {
+            const std::uint8_t *upper = RowOf(view, 2 * y);
+            const std::uint8_t *lower = RowOf(view, 2 * y + 1);
+            std::uint8_t *out = grey.Row(y);
+            for (int x = 0; x < grey.Width(); ++x)
+                out[x] = static_cast<std::uint8_t>(
+                    (level(upper, 2 * x) + level(upper, 2 * x + 1) + level(lower, 2 * x) + level(lower, 2 * x + 1) + 2) / 4);
+        }
+    });
     return true;
 }
 

@@ -18,6 +18,10 @@ public:
     // Every pixel as (30 R + 59 G + 11 B) / 100. False (and an empty plane)
     // for a view that cannot be read.
     static bool Greyscale(const QrPixelView &view, TPlaneGrey &grey);
+    // The same at half the resolution: each grey level the mean of 2 x 2
+    // pixels (an odd last row or column is left out). False (and an empty
+    // plane) for a view that cannot be read or is smaller than 2 x 2.
+    static bool GreyscaleHalf(const QrPixelView &view, TPlaneGrey &grey);
 
     // Splits the plane into 4 x 4 areas of (width / 4) x (height / 4)
     // pixels; an area's threshold is the middle of its darkest and lightest

@@ -68,35 +68,24 @@ QrSymbolReader::Area QrSymbolReader::Neighbourhood(const QrFinder &ul, const QrF
     return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
-QrReading QrSymbolReader::SearchPage(const QrPixelView &page)
+std::vector<QrSymbolReader::Candidate> QrSymbolReader::Candidates(const TPlaneBoolean &plane, double scaleUp) const
 {
-    areas_.clear();
-    QrReading reading;
-    // Until a neighbourhood is read: no symbol anywhere.
-    reading.ours.code = QrCode::NoFinderPatterns;
-    reading.ours.message = TDecorder::MessageOf(int(QrCode::NoFinderPatterns));
-    TPlaneGrey grey;
-    TPlaneBoolean binary;
-    TFrontImage front;
-    front.SetOffset(ours_.Offset());
-    if (!TFrontImage::Greyscale(page, grey) || !front.BinariseLocal(grey, binary))
-        return reading;
-    grey = TPlaneGrey();
-    TImageReader &reader = ours_.Decorder().ImageReader();
-    const int exponent = std::max(1, TImageReader::ScaleExponent(page.width, page.height, reader.Zoom()));
-    const std::vector<QrFinder> found = TFinderPattern::FindAll(binary, std::int64_t(1) << exponent, 1,
-                                                                reader.FinderPattern().GroupingFactor());
-    binary = TPlaneBoolean();
-
-    // Every three finders placed as one symbol's, top to bottom.
-    struct Candidate {
-        QrFinder ul, ur, dl;
-        double module = 0;
-    };
-    std::vector<Candidate> candidates;
-    // Text can make a few patterns of its own; a page of them is no cover.
+    const TImageReader &reader = ours_.Decorder().ImageReader();
+    const int exponent = std::max(1, TImageReader::ScaleExponent(plane.Width(), plane.Height(), reader.Zoom()));
+    std::vector<QrFinder> found = TFinderPattern::FindAll(plane, std::int64_t(1) << exponent, 1,
+                                                          reader.FinderPattern().GroupingFactor());
+    // To page pixels: pixel i of the plane covers page pixels scaleUp i to
+    // scaleUp (i + 1).
+    for (QrFinder &f : found) {
+        f.centre = {f.centre.x * scaleUp, f.centre.y * scaleUp};
+        f.widthH *= scaleUp;
+        f.widthV *= scaleUp;
+    }
+    // Every three finders placed as one symbol's, top to bottom. Text can
+    // make a few patterns of its own; a page of them is no cover.
     constexpr std::size_t kMostPatterns = 40;
     const std::size_t count = std::min(found.size(), kMostPatterns);
+    std::vector<Candidate> candidates;
     for (std::size_t i = 0; i < count; ++i)
         for (std::size_t j = i + 1; j < count; ++j)
             for (std::size_t k = j + 1; k < count; ++k) {
@@ -105,29 +94,53 @@ QrReading QrSymbolReader::SearchPage(const QrPixelView &page)
                     TFinderPattern::AssignRoles({three[0].centre, three[1].centre, three[2].centre});
                 if (roles.ul < 0 || !TFinderPattern::Plausible(three[roles.ul], three[roles.ur], three[roles.dl]))
                     continue;
-                const Candidate c{three[roles.ul], three[roles.ur], three[roles.dl],
-                                  TFinderPattern::ModuleSize(three[roles.ul], three[roles.ur], three[roles.dl])};
-                candidates.push_back(c);
+                candidates.push_back({three[roles.ul], three[roles.ur], three[roles.dl],
+                                      TFinderPattern::ModuleSize(three[roles.ul], three[roles.ur], three[roles.dl])});
             }
     std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
-        const double ay = std::min({a.ul.centre.y, a.ur.centre.y, a.dl.centre.y});
-        const double by = std::min({b.ul.centre.y, b.ur.centre.y, b.dl.centre.y});
-        return ay < by;
+        return std::min({a.ul.centre.y, a.ur.centre.y, a.dl.centre.y})
+               < std::min({b.ul.centre.y, b.ur.centre.y, b.dl.centre.y});
     });
+    return candidates;
+}
 
-    for (const Candidate &c : candidates) {
-        const Area area = Neighbourhood(c.ul, c.ur, c.dl, c.module, page.width, page.height);
-        if (area.width < 4 || area.height < 4)
+QrReading QrSymbolReader::SearchPage(const QrPixelView &page)
+{
+    areas_.clear();
+    QrReading reading;
+    // Until a neighbourhood is read: no symbol anywhere.
+    reading.ours.code = QrCode::NoFinderPatterns;
+    reading.ours.message = TDecorder::MessageOf(int(QrCode::NoFinderPatterns));
+    if (!page.Valid())
+        return reading;
+    TFrontImage front;
+    front.SetOffset(ours_.Offset());
+    // First at half the resolution, which finds the finders of all but the
+    // smallest modules in a quarter of the time; then at full resolution.
+    // Each neighbourhood found is read from the page itself.
+    for (const bool half : {true, false}) {
+        TPlaneGrey grey;
+        TPlaneBoolean binary;
+        if (!(half ? TFrontImage::GreyscaleHalf(page, grey) : TFrontImage::Greyscale(page, grey))
+            || !front.BinariseLocal(grey, binary))
             continue;
-        areas_.push_back(area);
-        const QrPixelView view = SubView(page, area);
-        QrReading near = ReadFrame(view);
-        if (near.Ok()) {
-            for (QrPointF &p : near.corners)
-                p = {p.x + area.x, p.y + area.y};
-            return near;
+        grey = TPlaneGrey();
+        for (const Candidate &c : Candidates(binary, half ? 2.0 : 1.0)) {
+            const Area area = Neighbourhood(c.ul, c.ur, c.dl, c.module, page.width, page.height);
+            if (area.width < 4 || area.height < 4)
+                continue;
+            // A neighbourhood read once is not read again.
+            if (std::find(areas_.begin(), areas_.end(), area) != areas_.end())
+                continue;
+            areas_.push_back(area);
+            QrReading near = ReadFrame(SubView(page, area));
+            if (near.Ok()) {
+                for (QrPointF &p : near.corners)
+                    p = {p.x + area.x, p.y + area.y};
+                return near;
+            }
+            reading.ours = near.ours;
         }
-        reading.ours = near.ours;
     }
     if (secondEngine_) {
         const std::vector<QrZxingSymbol> symbols = QrZxingReader::Read(page, 1);

@@ -9,9 +9,11 @@
 //   const vexa::QrReading page = reader.SearchPage(pageView);
 //
 // A page is searched for finder patterns, three at a time placed as one
-// symbol's are; the neighbourhood of each such three is read at full
-// resolution, the first readable symbol in reading order (top to bottom)
-// wins. Where our search finds none the second engine searches the page.
+// symbol's are, at half its resolution first and then, if that reads
+// nothing, at full resolution; the neighbourhood of each such three is read
+// from the page at full resolution, and the first readable symbol in
+// reading order (top to bottom) wins. Where our search finds none the
+// second engine searches the page.
 
 #include "qrdecode/qrdecode.h"
 
@@ -51,6 +53,7 @@ public:
     // order they were read.
     struct Area {
         int x = 0, y = 0, width = 0, height = 0;
+        friend bool operator==(const Area &, const Area &) = default;
     };
     const std::vector<Area> &Areas() const { return areas_; }
 
@@ -60,6 +63,15 @@ public:
                               int pageWidth, int pageHeight);
 
 private:
+    // Three finders placed as one symbol's, in page pixels.
+    struct Candidate {
+        QrFinder ul, ur, dl;
+        double module = 0;
+    };
+    // The candidates on a binary plane of the page at 1 / scaleUp of its
+    // resolution, top to bottom.
+    std::vector<Candidate> Candidates(const TPlaneBoolean &plane, double scaleUp) const;
+
     TQRDecode &ours_;
     bool secondEngine_ = true;
     std::vector<Area> areas_;

@@ -6,7 +6,9 @@
 #include <QStandardPaths>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace qrtest {
 
@@ -75,6 +77,35 @@ QImage Drawn(const vexa::TPlaneBoolean &matrix, double moduleSize, double degree
         }
     }
     return image;
+}
+
+QImage Blurred(const QImage &image, double sigma)
+{
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    const int radius = static_cast<int>(std::ceil(3 * sigma));
+    std::vector<double> kernel(2 * radius + 1);
+    double sum = 0;
+    for (int i = -radius; i <= radius; ++i)
+        sum += kernel[i + radius] = std::exp(-i * i / (2 * sigma * sigma));
+    const int w = grey.width();
+    const int h = grey.height();
+    std::vector<double> across(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double v = 0;
+            for (int i = -radius; i <= radius; ++i)
+                v += kernel[i + radius] * grey.constScanLine(y)[std::clamp(x + i, 0, w - 1)];
+            across[static_cast<std::size_t>(y) * w + x] = v / sum;
+        }
+    QImage out(w, h, QImage::Format_Grayscale8);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double v = 0;
+            for (int i = -radius; i <= radius; ++i)
+                v += kernel[i + radius] * across[static_cast<std::size_t>(std::clamp(y + i, 0, h - 1)) * w + x];
+            out.scanLine(y)[x] = static_cast<uchar>(std::lround(v / sum));
+        }
+    return out;
 }
 
 QImage Turned(const QImage &image, double degrees)

@@ -31,6 +31,10 @@ QImage Render(const vexa::TPlaneBoolean &matrix, int moduleSize, int quietZone =
 // covers, as a scanner sees print.
 QImage Drawn(const vexa::TPlaneBoolean &matrix, double moduleSize, double degrees, int quietZone = 4);
 
+// The image in grey, blurred as a scanner's optics blur (a Gaussian of the
+// given standard deviation in pixels).
+QImage Blurred(const QImage &image, double sigma);
+
 // The image turned clockwise by the given angle (smoothly, light corners).
 QImage Turned(const QImage &image, double degrees);
 

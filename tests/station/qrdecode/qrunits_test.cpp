@@ -424,6 +424,22 @@ TEST(QrGeometry, GreyscaleWeighsTheChannels)
     EXPECT_EQ(grey.Get(0, 0), 18);
     EXPECT_FALSE(TFrontImage::Greyscale({rgb, 4, 1, 11, QrPixelFormat::Rgb24}, grey)); // rows overlap
     EXPECT_FALSE(TFrontImage::Greyscale({nullptr, 4, 1, 12, QrPixelFormat::Rgb24}, grey));
+
+    // At half the resolution each level is the rounded mean of 2 x 2
+    // pixels; the odd last row and column are left out.
+    const std::uint8_t levels[] = {0, 10, 100, 101, 7,  //
+                                   20, 31, 102, 104, 7, //
+                                   9, 9, 9, 9, 9};
+    ASSERT_TRUE(TFrontImage::GreyscaleHalf({levels, 5, 3, 5, QrPixelFormat::Grey8}, grey));
+    ASSERT_EQ(grey.Width(), 2);
+    ASSERT_EQ(grey.Height(), 1);
+    EXPECT_EQ(grey.Get(0, 0), 15);  // 61 / 4 = 15.25
+    EXPECT_EQ(grey.Get(1, 0), 102); // 407 / 4 = 101.75
+    const std::uint8_t colour[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30};
+    ASSERT_TRUE(TFrontImage::GreyscaleHalf({colour, 2, 2, 6, QrPixelFormat::Rgb24}, grey));
+    EXPECT_EQ(grey.Get(0, 0), 68); // (76 + 150 + 28 + 18) / 4
+    EXPECT_FALSE(TFrontImage::GreyscaleHalf({levels, 1, 3, 5, QrPixelFormat::Grey8}, grey));
+    EXPECT_EQ(grey.Width(), 0);
 }
 
 
@@ -504,6 +520,35 @@ TEST(QrGeometry, FindsAFinderPatternOnceAtAnyTurn)
     EXPECT_TRUE(TFinderPattern::FindAll(rings, S).empty());
 }
 
+TEST(QrGeometry, FindsBlurredFinderPatternsTurnedAHalfQuarter)
+{
+    // Blur rounds the corners of the centre square; a row through a pattern
+    // turned 45 degrees crosses them and finds the centre run up to a
+    // module short, while the pattern's diagonals cross it square.
+    TPlaneBoolean finder(7, 7);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 7; ++x) {
+            const int ring = std::max(std::abs(x - 3), std::abs(y - 3));
+            finder.Set(x, y, ring != 2 ? 1 : 0);
+        }
+    for (double module : {2.5, 3.2, 4.2}) {
+        for (double degrees : {45.0, -44.0, 0.0}) {
+            SCOPED_TRACE(std::to_string(module) + " px/module, turned " + std::to_string(degrees));
+            const QImage image = qrtest::Blurred(qrtest::Drawn(finder, module, degrees, 3), 0.9);
+            TPlaneGrey grey;
+            ASSERT_TRUE(TFrontImage::Greyscale({image.constBits(), image.width(), image.height(), image.bytesPerLine(),
+                                                QrPixelFormat::Grey8},
+                                               grey));
+            TPlaneBoolean binary;
+            ASSERT_TRUE(TFrontImage().BinariseLocal(grey, binary));
+            const std::vector<QrFinder> found = TFinderPattern::FindAll(binary, S);
+            ASSERT_EQ(found.size(), 1u);
+            EXPECT_NEAR(found[0].centre.x, image.width() / 2.0, 1.0);
+            EXPECT_NEAR(found[0].centre.y, image.height() / 2.0, 1.0);
+        }
+    }
+}
+
 TEST(QrGeometry, RolesFollowTheTurnOfTheThreeCentres)
 {
     struct Case {
@@ -554,6 +599,15 @@ TEST(QrGeometry, ThreeFindersMustLieAsASymbolsDo)
     };
     for (const Case &c : cases)
         EXPECT_EQ(TFinderPattern::Plausible(c.ul, c.ur, c.dl), c.plausible) << c.name;
+
+    // Of plausible threes, a symbol's own finders look best: a pattern that
+    // data modules make is seen from fewer rows and is less square.
+    const QrFinder ul = FinderAt(20, 20, 28), ur = FinderAt(76, 20, 28), dl = FinderAt(20, 76, 28);
+    EXPECT_DOUBLE_EQ(TFinderPattern::Quality(ul, ur, dl), 1.0);
+    QrFinder fromData{{76, 22}, 32, 26, 1};
+    EXPECT_TRUE(TFinderPattern::Plausible(ul, fromData, dl));
+    EXPECT_LT(2 * TFinderPattern::Quality(ul, fromData, dl), TFinderPattern::Quality(ul, ur, dl));
+    EXPECT_LT(TFinderPattern::Quality(ul, ur, FinderAt(24, 76, 28)), 1.0); // no right angle
 }
 
 TEST(QrGeometry, VersionFromTheFindersDistanceInModules)
