@@ -113,7 +113,6 @@ bool TAlignmentPattern::Find(const TPlaneBoolean &plane, QrPointF estimate, doub
 QrCode TAlignmentPattern::Search(const TPlaneBoolean &plane, const QrFinder &ul, const QrFinder &ur,
                                  const QrFinder &dl, double moduleSize, int version)
 {
-    logical.SetVersion(version);
     estimate = Estimate(ul, ur, dl, version);
     centre = QrPointF();
     return Find(plane, estimate, moduleSize, 4 * moduleSize, centre) ? QrCode::Success : QrCode::NoAlignmentPattern;

@@ -29,7 +29,6 @@ public:
     QrCode Search(const TPlaneBoolean &plane, const QrFinder &ul, const QrFinder &ur, const QrFinder &dl,
                   double moduleSize, int version);
 
-    TAlignment logical;
     QrPointF estimate; // from the finders
     QrPointF centre;   // found on the image
 

@@ -61,12 +61,6 @@ using TPlaneGrey = TPlane<std::uint8_t>;
 using TPlaneBoolean = TPlane<std::uint8_t>;
 using TIntegers = std::vector<int>;
 
-struct QrPoint {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    friend bool operator==(const QrPoint &, const QrPoint &) = default;
-};
-
 // A point in continuous image coordinates: pixel (i, j) covers the square
 // from (i, j) to (i + 1, j + 1), so its centre is (i + 0.5, j + 0.5).
 struct QrPointF {
