@@ -97,8 +97,9 @@ struct Pool {
 };
 
 // A row hit whose centre run is centred at cx on row y, T pixels wide in
-// all: checked down its column, along its row again from the centre found
-// there, and along a diagonal. True with the pattern's centre and widths.
+// all: checked down its column (about as tall as wide), along its row again
+// from the centre found there, and along the diagonals through that centre.
+// True with the pattern's centre and widths.
 bool Confirm(const TPlaneBoolean &plane, std::int64_t scale, double cx, int y, int total, QrFinder &finder)
 {
     int column[5];
@@ -135,8 +136,7 @@ bool Confirm(const TPlaneBoolean &plane, std::int64_t scale, double cx, int y, i
 
 } // namespace
 
-std::vector<QrFinder> TFinderPattern::FindAll(const TPlaneBoolean &plane, std::int64_t scale, int rowStep,
-                                              int groupingFactor)
+std::vector<QrFinder> TFinderPattern::FindAll(const TPlaneBoolean &plane, std::int64_t scale, int groupingFactor)
 {
     std::vector<Pool> pools;
     const double reach = groupingFactor / 2.5; // in modules
@@ -154,7 +154,7 @@ std::vector<QrFinder> TFinderPattern::FindAll(const TPlaneBoolean &plane, std::i
 
     const int w = plane.Width();
     const int h = plane.Height();
-    for (int y = 0; y < h; y += std::max(1, rowStep)) {
+    for (int y = 0; y < h; ++y) {
         const std::uint8_t *row = plane.Row(y);
         int runs[5] = {0, 0, 0, 0, 0};
         int slot = 0;
@@ -333,7 +333,7 @@ QrCode TFinderPattern::Search(const TPlaneBoolean &plane, std::int64_t scale)
     moduleSize = 0;
     estimatedVersion = version = 0;
 
-    found = FindAll(plane, scale, 1, groupingFactor_);
+    found = FindAll(plane, scale, groupingFactor_);
     // Data modules can line up as a finder pattern too, seen from fewer rows
     // and less square. Of several threes placed as a symbol's finders, the
     // best is taken when it is clearly the best; two symbols, or four lone

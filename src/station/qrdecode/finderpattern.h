@@ -51,13 +51,12 @@ public:
     // Runs in the order they were met, oldest first: each within half a
     // module (a seventh of their sum) of 1, 1, 3, 1, 1 modules.
     static bool PassesRatio(const int runs[5], std::int64_t scale);
-    // Every finder pattern on the plane, scanning every rowStep-th row. A
-    // row hit may find the centre run a module short where blur rounds the
+    // Every finder pattern on the plane, scanning every row. A row hit may find the centre run a module short where blur rounds the
     // centre square's corners; checked down its column and along both
     // diagonals, it must pass the strict ratio test along its row and
     // column or along its two diagonals. The patterns come in the order
     // their first hit was met.
-    static std::vector<QrFinder> FindAll(const TPlaneBoolean &plane, std::int64_t scale, int rowStep = 1,
+    static std::vector<QrFinder> FindAll(const TPlaneBoolean &plane, std::int64_t scale,
                                          int groupingFactor = DefaultGroupingFactor);
     struct Roles {
         int ul = -1;

@@ -72,8 +72,8 @@ std::vector<QrSymbolReader::Candidate> QrSymbolReader::Candidates(const TPlaneBo
 {
     const TImageReader &reader = ours_.Decorder().ImageReader();
     const int exponent = std::max(1, TImageReader::ScaleExponent(plane.Width(), plane.Height(), reader.Zoom()));
-    std::vector<QrFinder> found = TFinderPattern::FindAll(plane, std::int64_t(1) << exponent, 1,
-                                                          reader.FinderPattern().GroupingFactor());
+    std::vector<QrFinder> found =
+        TFinderPattern::FindAll(plane, std::int64_t(1) << exponent, reader.FinderPattern().GroupingFactor());
     // To page pixels: pixel i of the plane covers page pixels scaleUp i to
     // scaleUp (i + 1).
     for (QrFinder &f : found) {
