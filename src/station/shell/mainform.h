@@ -277,6 +277,8 @@ private:
     QString scanSource_;
     StationWindows *windows_ = nullptr;
     QSet<const QAction *> unbuilt_;
+    // Names of the list files that were there but did not load: never written back.
+    QSet<QString> unloadedLists_;
     bool shown_ = false;
     bool closed_ = false;
 };

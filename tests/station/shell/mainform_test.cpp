@@ -21,6 +21,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -200,6 +202,74 @@ TEST_F(MainFormTest, AnUnreadableListFileIsReportedAndTheOthersStillLoad)
     EXPECT_TRUE(station.form.isVisible());
     EXPECT_GE(prompts.count("error"), 1);
     EXPECT_EQ(station.form.TabSheet5->list(2), QStringList({"kept"}));
+}
+
+TEST_F(MainFormTest, AListThatDidNotLoadIsReportedAndNeverWrittenBack)
+{
+    // Too large (a sparse file: nothing big is written) and unreadable (a
+    // regular file whose read fails for any user, root included).
+    {
+        QFile big(folder.file("Key1.txt"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(kListFileMaxBytes + 1));
+    }
+    ASSERT_TRUE(QFile::link("/proc/self/mem", folder.file("Comment.txt")));
+    bool readable = true;
+    readListFile(folder.file("Comment.txt"), &readable);
+    ASSERT_FALSE(readable);
+    folder.write("Key2.txt", QByteArray("kept\r\n"));
+    {
+        Station station(folder, store, prompts);
+        station.start();
+        ASSERT_TRUE(station.form.isVisible());
+        QStringList errors;
+        for (const auto &r : prompts.records)
+            if (r.kind == "error")
+                errors << r.text;
+        ASSERT_EQ(errors.size(), 2) << errors.join(" | ").toStdString();
+        EXPECT_TRUE(errors[0].contains(folder.file("Comment.txt")) && errors[0].contains("読み込めません"))
+            << errors[0].toStdString();
+        EXPECT_FALSE(errors[0].contains("Cannot open"));
+        EXPECT_TRUE(errors[1].contains(folder.file("Key1.txt")) && errors[1].contains("大きすぎる"))
+            << errors[1].toStdString();
+        EXPECT_EQ(station.form.TabSheet5->list(2), QStringList({"kept"}));
+        station.form.TabSheet5->setList(1, {"typed after start"});
+        EXPECT_TRUE(station.form.close());
+        EXPECT_EQ(prompts.count("error"), 2) << "nothing to report at close";
+    }
+    EXPECT_EQ(QFileInfo(folder.file("Key1.txt")).size(), kListFileMaxBytes + 1);
+    EXPECT_TRUE(QFileInfo(folder.file("Comment.txt")).isSymLink());
+    EXPECT_EQ(folder.read("Key2.txt"), QByteArray("kept\r\n"));
+    EXPECT_EQ(folder.read("Key3.txt"), QByteArray()); // missing at start: written
+    EXPECT_TRUE(QFileInfo(folder.file("Key3.txt")).isFile());
+}
+
+TEST_F(MainFormTest, AStationFolderThatTakesNoFileGivesOneMessageAtClose)
+{
+    TempFolder place;
+    const QString stationFolder = place.make("station");
+    ASSERT_TRUE(ChartTable::create(stationFolder, nullptr));
+    {
+        TMainForm form(stationFolder, prompts, store);
+        StationWindows windows;
+        createStationWindows(form, windows);
+        form.show();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(form.isVisible());
+        // The folder is replaced by a plain file: every list path now runs
+        // through a file, which stops even the superuser.
+        ASSERT_TRUE(QDir(stationFolder).removeRecursively());
+        QFile blocker(stationFolder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        ASSERT_TRUE(QFileInfo(stationFolder).isFile());
+        EXPECT_TRUE(form.close());
+    }
+    ASSERT_EQ(prompts.count("error"), 1);
+    const QString text = prompts.records.back().text;
+    for (const QString &name : kListFiles)
+        EXPECT_TRUE(text.contains(QDir(stationFolder).filePath(name))) << name.toStdString();
 }
 
 TEST_F(MainFormTest, DamagedSettingsStartWithDefaults)
