@@ -828,6 +828,54 @@ TEST_F(RegistrationTest, RegisterChecksInOrderAndAppendsTheRow)
     window().FormClose();
 }
 
+TEST_F(RegistrationTest, AnOverlongPathIsRefusedAloneAndALockedTableStopsTheWalk)
+{
+    // A file deep enough that its path does not fit the table.
+    const QString deep = patientFile(QString(100, QLatin1Char('d')) + QStringLiteral("/")
+                                     + QString(100, QLatin1Char('e')) + QStringLiteral("/HP0001_100_0.pdf"));
+    const QString plain = patientFile(QStringLiteral("HP0001_100_1.pdf"));
+    touch(deep);
+    touch(plain);
+    ASSERT_FALSE(ChartTable::fitsFilePath(deep));
+    show();
+    choose(target);
+    window().DetectButton->click();
+    ASSERT_EQ(window().filesToRegister(), (QStringList{plain, deep}));
+
+    window().NextButton->click();
+    ASSERT_EQ(window().currentFile(), deep);
+    window().IdEdit->setText(QStringLiteral("100"));
+    window().SaveButton->click();
+    EXPECT_EQ(window().StatusPanel1->text(), filePathTooLongText(deep));
+    EXPECT_TRUE(window().StatusPanel1->text().contains(deep));
+    EXPECT_TRUE(form().chartTable().isOpen());
+    // The next file registers as usual.
+    window().DetectButton->click();
+    ASSERT_EQ(window().currentFile(), plain);
+    window().SaveButton->click();
+    EXPECT_EQ(window().StatusPanel1->text(), "データベースに登録しました。");
+    {
+        RawConnection raw(folder.path());
+        EXPECT_EQ(raw.column(QStringLiteral("SELECT FilePath FROM \"VexaFileDB.db\"")), QStringList{plain});
+    }
+
+    // Another program holds the table past the busy wait: the walk ends with
+    // a message and lists nothing it could not look up.
+    RawConnection other(folder.path());
+    QSqlQuery lock(other.db());
+    ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE"))) << lock.lastError().text().toStdString();
+    window().DetectButton->click();
+    EXPECT_EQ(window().StatusPanel1->text(), "データベースを参照できませんでした。探索を中断しました。");
+    EXPECT_TRUE(window().filesToRegister().isEmpty());
+    EXPECT_TRUE(logLines().isEmpty());
+    EXPECT_FALSE(window().SaveButton->isEnabled());
+    EXPECT_TRUE(window().DetectButton->isEnabled());
+    ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
+    window().DetectButton->click();
+    EXPECT_EQ(window().filesToRegister(), QStringList{deep});
+    window().FormClose();
+}
+
 TEST_F(RegistrationTest, RegisteredFileIsNotListedAgain)
 {
     const QString file = patientFile(QStringLiteral("HP0001_100_3.pdf"));
