@@ -58,6 +58,12 @@ QColor colourOfValue(qint32 value)
     return QColor(int(bits & 0xFF), int((bits >> 8) & 0xFF), int((bits >> 16) & 0xFF));
 }
 
+qint32 valueOfColour(const QColor &colour)
+{
+    const QColor rgb = colour.toRgb();
+    return qint32(quint32(rgb.red()) | quint32(rgb.green()) << 8 | quint32(rgb.blue()) << 16);
+}
+
 QFont fontOfRecord(const CoverTextRecord &record)
 {
     QFont font(record.fontName());

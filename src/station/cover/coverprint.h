@@ -43,6 +43,8 @@ QrPlacement placeQr(QPoint panelPosition, QSize panelSize, double scale);
 // A stored text colour as a colour: a value with the top byte FF names a
 // system colour (FF000008 is the window text colour).
 QColor colourOfValue(qint32 value);
+// A colour as it is stored: blue, green and red bytes, top byte 0.
+qint32 valueOfColour(const QColor &colour);
 // The font of a stored text item (face, size in points, style).
 QFont fontOfRecord(const CoverTextRecord &record);
 // The style bits of a font.

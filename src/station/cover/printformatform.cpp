@@ -162,6 +162,18 @@ void TPrintFormatForm::SetItemFont(int item, const QFont &font)
     label->adjustSize();
 }
 
+void TPrintFormatForm::SetItemColour(int item, qint32 colour)
+{
+    colour_[item] = colour;
+    QLabel *label = textItems_[item];
+    QPalette palette = label->palette();
+    if (isSystemColour(colour))
+        palette.setColor(QPalette::WindowText, PagePanel->palette().color(QPalette::WindowText));
+    else
+        palette.setColor(QPalette::WindowText, colourOfValue(colour));
+    label->setPalette(palette);
+}
+
 void TPrintFormatForm::FormShow()
 {
     if (!context_.settings)
@@ -178,13 +190,7 @@ void TPrintFormatForm::FormShow()
         label->move(record.x(), record.y());
         print_[i] = record.print();
         charset_[i] = record.charset();
-        colour_[i] = record.colour();
-        QPalette palette = label->palette();
-        if (isSystemColour(colour_[i]))
-            palette.setColor(QPalette::WindowText, PagePanel->palette().color(QPalette::WindowText));
-        else
-            palette.setColor(QPalette::WindowText, colourOfValue(colour_[i]));
-        label->setPalette(palette);
+        SetItemColour(i, record.colour());
         SetItemFont(i, fontOfRecord(record));
     }
     // 4.
@@ -276,10 +282,11 @@ void TPrintFormatForm::OpenTextProperty(int item)
         return;
     TTxtAtrForm &dialog = *context_.textProperty;
     QLabel *label = textItems_[item];
-    dialog.FormShow(label->y(), label->x(), print_[item], label->font());
+    dialog.FormShow(label->y(), label->x(), print_[item], label->font(), colour_[item]);
     context_.prompts->runModal(dialog);
     label->move(dialog.SpinEdit2->value(), dialog.SpinEdit1->value());
     SetItemFont(item, dialog.Font());
+    SetItemColour(item, dialog.Colour());
     print_[item] = dialog.CheckBox1->isChecked();
 }
 

@@ -16,10 +16,13 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFontDialog>
+#include <QFontInfo>
+#include <functional>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,6 +30,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <gtest/gtest.h>
@@ -309,6 +313,71 @@ TEST_F(CoverTest, PropertyDialogs)
     EXPECT_EQ(settings().lblAddress.fontSize(), 14);
     EXPECT_EQ(settings().lblAddress.style(), CoverTextRecord::kBold);
     EXPECT_EQ(settings().QRCodeImage.moduleSize(), 4);
+}
+
+TEST_F(CoverTest, FontDialogKeepsTheFaceUnlessAnotherIsPickedAndAColourCanBeChosen)
+{
+    layout().FormShow();
+    const QString face = QStringLiteral("ＭＳ Ｐゴシック");
+    ASSERT_EQ(layout().NameLabel->font().family(), face);
+    ASSERT_EQ(layout().ItemColour(6), qint32(0xFF000008u));
+    QString offered;
+    std::function<void(QFontDialog &)> pick = [](QFontDialog &) {};
+    prompts.modalScripts["FontDialog1"] = [&](QDialog &d) {
+        auto &dialog = static_cast<QFontDialog &>(d);
+        offered = dialog.currentFont().family();
+        pick(dialog);
+        return int(QDialog::Accepted);
+    };
+    prompts.modalScripts["TTxtAtrForm"] = [](QDialog &d) {
+        static_cast<TTxtAtrForm &>(d).BitBtn2Click();
+        return int(QDialog::Accepted);
+    };
+    auto openName = [&] { mouse(layout().NameLabel, QEvent::MouseButtonRelease, Qt::RightButton, {2, 2}); };
+
+    // OK alone: the face stays; the dialog offered the face it stands for.
+    openName();
+    EXPECT_EQ(offered, QFontInfo(QFont(face)).family());
+    EXPECT_EQ(layout().NameLabel->font().family(), face);
+    EXPECT_EQ(layout().NameLabel->font().pointSize(), 9);
+    // Only the size changed: the face still stays.
+    pick = [](QFontDialog &d) {
+        QFont f = d.currentFont();
+        f.setPointSize(12);
+        d.setCurrentFont(f);
+    };
+    openName();
+    EXPECT_EQ(layout().NameLabel->font().family(), face);
+    EXPECT_EQ(layout().NameLabel->font().pointSize(), 12);
+    // Another face picked: taken.
+    pick = [](QFontDialog &d) {
+        QFont f = d.currentFont();
+        f.setFamily(QStringLiteral("DejaVu Sans"));
+        d.setCurrentFont(f);
+    };
+    openName();
+    EXPECT_EQ(layout().NameLabel->font().family(), "DejaVu Sans");
+
+    // The colour: its own dialog beside the font's; cancelled, it stays.
+    bool accept = true;
+    prompts.modalScripts["ColorDialog1"] = [&](QDialog &d) {
+        static_cast<QColorDialog &>(d).setCurrentColor(QColor(200, 0, 0));
+        return int(accept ? QDialog::Accepted : QDialog::Rejected);
+    };
+    prompts.modalScripts["TTxtAtrForm"] = [](QDialog &d) {
+        static_cast<TTxtAtrForm &>(d).ColorBtn->click();
+        return int(QDialog::Accepted);
+    };
+    openName();
+    EXPECT_EQ(layout().ItemColour(6), qint32(0x0000C8));  // stored blue-green-red
+    EXPECT_EQ(layout().NameLabel->palette().color(QPalette::WindowText), QColor(200, 0, 0));
+    EXPECT_EQ(layout().CurrentSheet().texts[6].colour, QColor(200, 0, 0));
+    accept = false;
+    openName();
+    EXPECT_EQ(layout().ItemColour(6), qint32(0x0000C8));
+    layout().reject();
+    EXPECT_EQ(settings().labelName.colour(), qint32(0x0000C8));
+    EXPECT_EQ(settings().labelName.fontName(), "DejaVu Sans");
 }
 
 TEST_F(CoverTest, PageSettingsDialog)
