@@ -90,6 +90,22 @@ std::uint8_t styleOfFont(const QFont &font)
     return style;
 }
 
+std::unique_ptr<QPrinter> makePrinter(const PrinterChoice &choice)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!choice.pdfFile.isEmpty()) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(choice.pdfFile);
+        printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    } else if (!choice.printerName.isEmpty()) {
+        printer->setPrinterName(choice.printerName);
+    }
+    if (choice.paper)
+        printer->setPageSize(*choice.paper);
+    printer->setPageOrientation(choice.orientation);
+    return printer;
+}
+
 CoverPrintJob::CoverPrintJob(QPrinter &printer, double printDensity, double scale)
     : printer_(printer), printDensity_(printDensity), scale_(scale)
 {

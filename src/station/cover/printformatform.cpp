@@ -354,12 +354,11 @@ CoverSheet TPrintFormatForm::CurrentSheet() const
     return sheet;
 }
 
-bool TPrintFormatForm::BeginJob(CoverPrintJob &job)
+bool TPrintFormatForm::BeginJob(CoverPrintJob &job, const QPrinter &printer)
 {
     if (job.Begin())
         return true;
     if (context_.prompts) {
-        const QPrinter &printer = context_.face->Printer();
         const QString text = printer.outputFileName().isEmpty()
                                  ? QStringLiteral("Printer selected is not valid")
                                  : cannotWriteText(printer.outputFileName());
@@ -372,8 +371,9 @@ void TPrintFormatForm::TestPrintClick()
 {
     if (!context_.settings || !context_.face)
         return;
-    CoverPrintJob job(context_.face->Printer(), context_.settings->PrintDensity, coverScale(*context_.settings));
-    if (!BeginJob(job))
+    const std::unique_ptr<QPrinter> printer = makePrinter(context_.face->Printer());
+    CoverPrintJob job(*printer, context_.settings->PrintDensity, coverScale(*context_.settings));
+    if (!BeginJob(job, *printer))
         return;
     job.DrawSheet(CurrentSheet());
     job.End();
@@ -415,8 +415,9 @@ void TPrintFormatForm::PrintExecMenuClick()
     first = std::clamp(first, 1, lines);
     last = std::clamp(last, 1, lines);
     // 5.-6. One job, one page per line in file order.
-    CoverPrintJob job(face.Printer(), context_.settings->PrintDensity, coverScale(*context_.settings));
-    if (!BeginJob(job))
+    const std::unique_ptr<QPrinter> printer = makePrinter(face.Printer());
+    CoverPrintJob job(*printer, context_.settings->PrintDensity, coverScale(*context_.settings));
+    if (!BeginJob(job, *printer))
         return;
     bool firstPage = true;
     for (int n = first; n <= last; ++n) {

@@ -78,7 +78,7 @@ private:
     void SetItemColour(int item, qint32 colour);
     // Starts a print job; shows the failure and returns false when the
     // printer cannot be started.
-    bool BeginJob(CoverPrintJob &job);
+    bool BeginJob(CoverPrintJob &job, const QPrinter &printer);
 
     struct Drag {
         bool on = false;

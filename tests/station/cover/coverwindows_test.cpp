@@ -5,6 +5,7 @@
 // pdftoppm, our own QR decoder and zbarimg.
 #include "cover/coverprint.h"
 #include "cover/coverwindows.h"
+#include "cover/printersetupdialog.h"
 #include "cover/qrcode.h"
 #include "covertools.h"
 #include "database/charttable.h"
@@ -31,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <gtest/gtest.h>
@@ -87,14 +89,13 @@ protected:
                           type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
         QCoreApplication::sendEvent(item, &event);
     }
-    // Prints into a PDF file with margins of 0 on A4.
+    // Prints into a PDF file on A4 (the sheet starts at the paper's corner).
     QString pdfOutput(const QString &name)
     {
-        QPrinter &printer = face().Printer();
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(folder.file(name));
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        PrinterChoice &printer = face().Printer();
+        printer = PrinterChoice();
+        printer.pdfFile = folder.file(name);
+        printer.paper = QPageSize(QPageSize::A4);
         return folder.file(name);
     }
     void scriptRange(int index, int a = 1, int b = 1)
@@ -558,6 +559,59 @@ TEST_F(CoverTest, PrintRunsIntoPdfReadBackByTwoDecoders)
     layout().PrintExecMenuClick();
     EXPECT_FALSE(QFile::exists(cancelled));
     EXPECT_TRUE(layout().StatusBar1->currentMessage().isEmpty());
+}
+
+TEST_F(CoverTest, PrinterSetupChoosesPrinterAndPaperAndAFailedStartLeavesPrintingUsable)
+{
+    REQUIRE_TOOL("qpdf");
+    REQUIRE_TOOL("pdfinfo");
+    load("list.txt", kGoodList);
+    layout().FormShow();
+
+    // A start that fails: a printer that is not there.
+    face().Printer() = PrinterChoice();
+    face().Printer().printerName = QStringLiteral("no such printer");
+    scriptRange(TPrintExecForm::All);
+    layout().PrintExecMenuClick();
+    ASSERT_EQ(prompts.count("error"), 1);
+    EXPECT_EQ(prompts.records.back().text, "Printer selected is not valid");
+    // And a PDF file that cannot be made.
+    folder.write("plain", "x");
+    face().Printer().pdfFile = folder.file("plain/cover.pdf");
+    layout().TestPrintClick();
+    ASSERT_EQ(prompts.count("error"), 2);
+    EXPECT_EQ(prompts.records.back().text, QStringLiteral("Cannot create file \"%1\".").arg(folder.file("plain/cover.pdf")));
+
+    // The printer setup: the PDF file and A5 across; OK prints nothing.
+    const QString pdf = folder.file("after-failure.pdf");
+    prompts.modalScripts["PrinterSetupDialog1"] = [&](QDialog &d) {
+        auto &dialog = static_cast<PrinterSetupDialog &>(d);
+        EXPECT_EQ(dialog.OkButton->text(), "OK");
+        dialog.PrinterBox->setCurrentIndex(dialog.PrinterBox->count() - 1);
+        EXPECT_TRUE(dialog.FileEdit->isEnabled());
+        prompts.chosenFiles.push_back({folder.file("after-failure")});
+        dialog.FileBtn->click();
+        dialog.PaperBox->setCurrentIndex(dialog.PaperBox->findText(QPageSize(QPageSize::A5).name()));
+        dialog.LandscapeBtn->setChecked(true);
+        return int(QDialog::Accepted);
+    };
+    face().PrinterMenu->trigger();
+    EXPECT_EQ(face().Printer().pdfFile, pdf);
+    EXPECT_FALSE(QFile::exists(pdf));
+    // Cancelled, the choice stays.
+    prompts.modalScripts["PrinterSetupDialog1"] = [](QDialog &d) {
+        static_cast<PrinterSetupDialog &>(d).LandscapeBtn->setChecked(false);
+        return int(QDialog::Rejected);
+    };
+    face().PrinterMenu->trigger();
+    EXPECT_EQ(face().Printer().orientation, QPageLayout::Landscape);
+
+    layout().PrintExecMenuClick();
+    EXPECT_EQ(prompts.count("error"), 2);
+    ASSERT_EQ(pdfPages(pdf), 3);
+    const covertest::ToolRun info = covertest::RunTool(QStringLiteral("pdfinfo"), {pdf});
+    ASSERT_EQ(info.code, 0) << info.err.toStdString();
+    EXPECT_TRUE(info.out.contains("595 x 420 pts (A5)")) << info.out.toStdString(); // A5 across
 }
 
 TEST_F(CoverTest, TestPageAndALowDensityWithoutQrCode)
