@@ -235,6 +235,10 @@ public:
     // Commands whose behaviour is not available yet; they stay disabled.
     bool isUnbuilt(const QAction *action) const { return unbuilt_.contains(action); }
 
+    // No menu on a right click on the tool bar or menu bar: its only entry
+    // would hide the tool bar with the patient number box and "保存".
+    QMenu *createPopupMenu() override { return nullptr; }
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

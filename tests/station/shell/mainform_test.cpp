@@ -30,7 +30,10 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QPushButton>
+#include <QToolBar>
 #include <QToolButton>
+#include <QContextMenuEvent>
 #include <gtest/gtest.h>
 
 using namespace vexa;
@@ -440,6 +443,29 @@ TEST_F(MainFormTest, QrFrameTabFollowsTheMenuAndThePatientNumberSource)
     EXPECT_FALSE(f.PageControl1->isTabVisible(f.PageControl1->indexOf(f.TabSheet3)));
     f.displayMenuClick();
     EXPECT_FALSE(f.QRCodeUse->isEnabled());
+}
+
+TEST_F(MainFormTest, ARightClickOnTheToolBarOrMenuBarOffersNoMenu)
+{
+    Station station(folder, store, prompts);
+    station.start();
+    TMainForm &f = station.form;
+    auto *toolBar = f.findChild<QToolBar *>("ToolBar1");
+    ASSERT_NE(toolBar, nullptr);
+    for (QWidget *target : {static_cast<QWidget *>(toolBar), static_cast<QWidget *>(f.menuBar())}) {
+        SCOPED_TRACE(target->metaObject()->className());
+        // Where no button or menu title is: the bar itself.
+        const QPoint at(target->width() - 2, target->height() / 2);
+        ASSERT_EQ(target->childAt(at), nullptr);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &event);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+    }
+    EXPECT_TRUE(toolBar->isVisible());
+    EXPECT_TRUE(f.SaveButton->isVisible());
 }
 
 TEST_F(MainFormTest, HelpOpensTheHelpFileOrTheMakersPage)
