@@ -375,6 +375,36 @@ TEST_F(DatabaseWindowsTest, LargeResultCountsEveryRowAndDoesNotBlockALaterSave)
 
 // ----------------------------------------------------------- maintenance
 
+TEST_F(DatabaseWindowsTest, MaintenanceGridShowsItsColumnsBeforeTheFirstSearch)
+{
+    TDBMainteForm &w = *windows().DBMainteForm;
+    const QStringList titles = {"患者番号", "連番", "作成日", "ファイル名", "キー１", "キー２",
+                                "キー３",   "キー４", "キー５", "キー６", "キー７", "キー８"};
+    auto shownTitles = [&w] {
+        QStringList shown;
+        const QHeaderView *header = w.DBGrid1->horizontalHeader();
+        for (int c = 0; c < header->count(); ++c)
+            if (!header->isSectionHidden(c))
+                shown << w.DBGrid1->model()->headerData(c, Qt::Horizontal).toString();
+        return shown;
+    };
+    w.FormShow(form().chartTable(), folder.path(), prompts);
+    EXPECT_EQ(shownTitles(), titles);
+    EXPECT_EQ(w.DBGrid1->model()->rowCount(), 0);
+    // And after a search that failed, and after one that found nothing.
+    w.Edit1->setText(QStringLiteral("5"));
+    w.ToolButton2->click();
+    ASSERT_EQ(w.StatusPanel1->text(), "該当なし。");
+    EXPECT_EQ(shownTitles(), titles);
+    w.FormClose();
+    QFile::remove(ChartTable::filePathIn(folder.path()));
+    windows().DBMainteForm->FormShow(form().chartTable(), folder.file("elsewhere"), prompts);
+    w.ToolButton2->click();
+    ASSERT_EQ(w.StatusPanel1->text(), kSearchError);
+    EXPECT_EQ(shownTitles(), titles);
+    w.FormClose();
+}
+
 TEST_F(DatabaseWindowsTest, MaintenanceRangesAndMessages)
 {
     for (int pidno : {99, 100, 100, 101, 150, 99999999})
