@@ -16,6 +16,7 @@
 #include "support/scriptedprompts.h"
 #include "support/station.h"
 #include "support/tempfolder.h"
+#include "support/tools.h"
 #include "text/cp932.h"
 
 #include <QAction>
@@ -65,16 +66,20 @@ void touch(const QString &path, const QByteArray &bytes = "x")
     f.write(bytes);
 }
 
-// Runs an external program; its standard output, or nothing when it is not
-// installed or fails.
+// Runs an external program; its standard output. Nothing when it is not
+// installed (a test that needs it says so with REQUIRE_TOOL first); a run
+// that fails fails the test.
 std::optional<QString> runTool(const QString &program, const QStringList &args)
 {
     if (QStandardPaths::findExecutable(program).isEmpty())
         return std::nullopt;
     QProcess p;
     p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " " << args.join(QLatin1Char(' ')).toStdString() << " failed: "
+                      << p.errorString().toStdString() << " " << p.readAllStandardError().toStdString();
         return std::nullopt;
+    }
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -636,6 +641,8 @@ TEST_F(DatabaseWindowsTest, ExistenceCheckStopsWhenStopIsClickedDuringTheRun)
 
 TEST_F(DatabaseWindowsTest, ExistenceCheckSavesItsResultAsRtfAndPrintsIt)
 {
+    REQUIRE_TOOL("pdfinfo");
+    REQUIRE_TOOL("pdftotext");
     const QString gone = folder.file(QStringLiteral("カルテ/患者100/HP0001_100_0.pdf"));
     addRow(100, 0, gone);
     TVexaExistForm &w = *windows().VexaExistForm;
@@ -645,9 +652,17 @@ TEST_F(DatabaseWindowsTest, ExistenceCheckSavesItsResultAsRtfAndPrintsIt)
     w.Button1->click();
     ASSERT_EQ(w.ResultMemo->toPlainText(), gone);
 
-    // Saved with ".rtf" added to a name without one.
-    prompts.chosenFiles = {{folder.file(QStringLiteral("missing"))}};
+    // The chooser offers "*.rtf"; taken as it is, that names no file and
+    // the chooser opens again. Saved with ".rtf" added to a name without one.
+    prompts.chosenFiles = {{folder.file(QStringLiteral("*.rtf"))}, {folder.file(QStringLiteral("missing"))}};
+    const size_t before = prompts.records.size();
     w.SaveMenu->trigger();
+    ASSERT_EQ(prompts.records.size(), before + 2);
+    for (size_t i = before; i < prompts.records.size(); ++i) {
+        EXPECT_EQ(prompts.records[i].kind, "save");
+        EXPECT_EQ(prompts.records[i].text, "*.rtf");
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("*.rtf"))));
     const QByteArray rtf = folder.read(QStringLiteral("missing.rtf"));
     EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi\\ansicpg932"));
     EXPECT_TRUE(rtf.contains("HP0001_100_0.pdf\\par"));
@@ -1003,6 +1018,7 @@ TEST_F(RegistrationTest, MenuCommandTakesAndStoresTheRegistrationSwitch)
 
 TEST_F(RegistrationTest, LogIsSavedAsRtfAndPrinted)
 {
+    REQUIRE_TOOL("pdfinfo");
     const QString file = patientFile(QStringLiteral("未登録カルテ.pdf"));
     touch(file);
     show();
@@ -1012,6 +1028,7 @@ TEST_F(RegistrationTest, LogIsSavedAsRtfAndPrinted)
 
     prompts.chosenFiles = {{folder.file(QStringLiteral("log.rtf"))}};
     window().SaveLogMenu->trigger();
+    EXPECT_EQ(prompts.records.back().text, "*.rtf") << "the name the chooser offers";
     const QByteArray rtf = folder.read(QStringLiteral("log.rtf"));
     // The Japanese name as Unicode escapes with the code page bytes after each.
     QByteArray escaped;
@@ -1097,7 +1114,8 @@ TEST(RtfWriter, WritesCodePageEscapesAndKeepsEveryCharacter)
     for (const char c : rtf)
         EXPECT_LT(static_cast<unsigned char>(c), 0x80);
 
-    // A word processor reads the text back (when one is installed).
+    // A word processor reads the text back (when one is installed: the suite
+    // does not install one for this alone).
     TempFolder dir;
     dir.write(QStringLiteral("t.rtf"), rtf);
     const QStringList convert = {QStringLiteral("-env:UserInstallation=file://") + dir.file(QStringLiteral("profile")),
