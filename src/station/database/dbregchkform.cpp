@@ -322,6 +322,10 @@ void TDBRegChkForm::revealFolder(const QString &path)
 void TDBRegChkForm::folderChosen(const QString &path)
 {
     selectedFolder_ = path;
+    // The operator's choice: folders read later no longer pull the tree
+    // back to the chart tree.
+    if (!path.isEmpty())
+        reveal_.clear();
 }
 
 void TDBRegChkForm::showCurrent()

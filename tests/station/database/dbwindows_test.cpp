@@ -41,6 +41,9 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeView>
 #include <QFileSystemModel>
@@ -919,6 +922,41 @@ TEST_F(RegistrationTest, AnOverlongPathIsRefusedAloneAndALockedTableStopsTheWalk
     window().DetectButton->click();
     EXPECT_EQ(window().filesToRegister(), QStringList{deep});
     window().FormClose();
+}
+
+TEST_F(RegistrationTest, TheFolderTreeStopsCentringOnceTheOperatorChoseAFolder)
+{
+    // Enough folders beside the chart tree that the tree scrolls.
+    for (int i = 0; i < 60; ++i)
+        folder.make(QStringLiteral("other%1").arg(i, 2, 10, QLatin1Char('0')));
+    TDBRegChkForm &w = window();
+    w.resize(700, 360);
+    w.show();
+    show();
+    // Folders are read in the background; the tree centres on the chart tree.
+    QElapsedTimer waited;
+    waited.start();
+    const QModelIndex parent = w.FolderModel->index(folder.path());
+    while ((w.FolderModel->rowCount(parent) < 61 || !w.ShellTreeView1->visualRect(w.FolderModel->index(target)).isValid())
+           && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_GE(w.FolderModel->rowCount(parent), 61);
+    QScrollBar *bar = w.ShellTreeView1->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the tree must scroll for this test";
+
+    // The operator scrolls to the top and clicks a folder there.
+    w.ShellTreeView1->scrollToTop();
+    const QModelIndex top = w.ShellTreeView1->indexAt(QPoint(5, 5));
+    ASSERT_TRUE(top.isValid());
+    QTest::mouseClick(w.ShellTreeView1->viewport(), Qt::LeftButton, {}, w.ShellTreeView1->visualRect(top).center());
+    EXPECT_EQ(w.selectedFolder(), w.FolderModel->filePath(top));
+    ASSERT_EQ(bar->value(), 0);
+    // A folder read later no longer moves the tree away from it.
+    emit w.FolderModel->directoryLoaded(folder.path());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
+    w.hide();
+    w.FormClose();
 }
 
 TEST_F(RegistrationTest, RegisteredFileIsNotListedAgain)
