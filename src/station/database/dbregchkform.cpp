@@ -182,6 +182,8 @@ TDBRegChkForm::TDBRegChkForm(QWidget *parent)
     StatusPanel0->setMinimumWidth(80);
     StatusPanel1 = new QLabel(StatusBar1);
     StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
+    // A message naming a long path must not widen the window.
+    StatusPanel1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusBar1->addWidget(StatusPanel0);
     StatusBar1->addWidget(StatusPanel1, 1);
 

@@ -117,6 +117,8 @@ TMainForm::TMainForm(const QString &programFolder, OperatorPrompts &prompts, Set
     StatusPanel0->setMinimumWidth(50);
     StatusPanel1 = new QLabel(status);
     StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
+    // A message naming a long path must not widen the window.
+    StatusPanel1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     status->addWidget(StatusPanel0);
     status->addWidget(StatusPanel1, 1);
     setStatusBar(status);
