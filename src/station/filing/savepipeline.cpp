@@ -139,6 +139,7 @@ QString saveOutcomeMessage(SaveOutcome outcome)
         return QStringLiteral("最初のページを保存しない指定により、保存ができません。");
     case SaveOutcome::TableFailed:
         return QStringLiteral("データベースで障害が発生しました。");
+    case SaveOutcome::PathTooLong: // reported with the path
     case SaveOutcome::OverwriteRefused:
     case SaveOutcome::FolderNotMade:
     case SaveOutcome::FileNotReplaceable:
@@ -187,6 +188,12 @@ SaveOutcome SavePipeline::run(const SaveRequest &request, SaveFeedback &feedback
     const QString folderPath = folder_.FolderPath();
     const QString chartPath = folder_.FilePathIn(fileName);
 
+    // A path the chart table cannot keep is refused before anything is
+    // written: no chart is filed without its row.
+    if (!ChartTable::fitsFilePath(chartPath)) {
+        feedback.status(filePathTooLongText(chartPath));
+        return SaveOutcome::PathTooLong;
+    }
     if (settings_.WriteInhibit && folder_.FileExistsIn(fileName)) {
         feedback.notOverwrite(fileName);
         feedback.addErrorLogLine(overwriteErrorLine(chartPath));

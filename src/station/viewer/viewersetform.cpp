@@ -266,6 +266,12 @@ void TViewerSetForm::WriteMenuClick()
         return;
     }
     showResult(QStringLiteral("ファイルに書き込みしました"), false);
+    // The viewer would look under another folder than the one typed.
+    if (text::cp932Length(BaseAddress->text()) > kViewerBasePathCapacity)
+        prompts_.warn(this, QString(),
+                      QStringLiteral("ベースパスは%1バイトまでのため、\"%2\" として書き込みました。")
+                          .arg(kViewerBasePathCapacity)
+                          .arg(text::fromCp932(record.basePath)));
 }
 
 void TViewerSetForm::EditMenuClick()

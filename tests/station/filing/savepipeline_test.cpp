@@ -400,6 +400,27 @@ TEST_F(Save, ATableFailureKeepsThePdfAndTheLogLineAndRepeats)
     }
 }
 
+TEST_F(Save, AChartPathTheTableCannotKeepIsRefusedBeforeAnythingIsWritten)
+{
+    const PageList pages = {page(scan(QStringLiteral("a.jpg"))), page(scan(QStringLiteral("b.jpg")))};
+    const QString shallow = settings.Target;
+    settings.Target = root.make(QString(120, QLatin1Char('x')) + QStringLiteral("/") + QString(120, QLatin1Char('y')));
+    const QString chart = chartFolder(12345) + QStringLiteral("/HP_12345_0.pdf");
+    ASSERT_FALSE(ChartTable::fitsFilePath(chart));
+    EXPECT_EQ(save(pages), SaveOutcome::PathTooLong);
+    EXPECT_EQ(feedback.statuses, QStringList{filePathTooLongText(chart)});
+    EXPECT_TRUE(filesBelow(settings.Target).isEmpty()) << "no folder, no chart";
+    EXPECT_TRUE(feedback.saveLog.isEmpty());
+    EXPECT_TRUE(table.isOpen());
+
+    // The next save files its chart with its row.
+    feedback = RecordingFeedback();
+    settings.Target = shallow;
+    EXPECT_EQ(save(pages), SaveOutcome::Saved);
+    ASSERT_EQ(rows().size(), 1);
+    EXPECT_TRUE(rows()[0].contains(chartFolder(12345) + QStringLiteral("/HP_12345_0.pdf")));
+}
+
 TEST_F(Save, SettingsChangedDuringTheSaveDoNotReachIt)
 {
     const PageList pages = {page(scan(QStringLiteral("a.jpg"))), page(scan(QStringLiteral("b.jpg")))};
