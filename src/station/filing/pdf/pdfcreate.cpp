@@ -36,6 +36,13 @@ QByteArray ref(int object) { return num(object) + " 0 R"; }
 
 } // namespace
 
+bool contentAreaWithinPixelBound(int pageWidth, int pageHeight)
+{
+    const qint64 width = std::max<qint64>(0, qint64(pageWidth) - kContentInset);
+    const qint64 height = std::max<qint64>(0, qint64(pageHeight) - kContentInset);
+    return width * height <= kMaxPagePixels;
+}
+
 struct TPdfCreate::Document {
     explicit Document(const QString &path) : file(path) {}
 

@@ -18,6 +18,11 @@ namespace vexa::pdf {
 
 using Clock = std::function<QDateTime()>;
 
+// Whether the content area of a page of width x height units holds no more
+// than kMaxPagePixels pixels, so that no image placed on it is beyond the
+// pixel bound.
+bool contentAreaWithinPixelBound(int pageWidth, int pageHeight);
+
 struct PdfResult {
     bool ok = false;
     QString error; // why the file could not be written, when !ok
