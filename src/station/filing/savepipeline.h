@@ -55,6 +55,7 @@ enum class SaveOutcome {
     FolderNotMade,       // the patient's folder could not be made
     FileNotReplaceable,  // the chart file cannot be replaced or created
     PdfNotWritten,       // writing the PDF failed; nothing recorded
+    NoPages,             // no page could go into the chart; nothing written
     TableFailed,         // PDF and log line written, no table row
 };
 

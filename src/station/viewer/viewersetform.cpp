@@ -246,7 +246,9 @@ void TViewerSetForm::ReadMenuClick()
 
 void TViewerSetForm::WriteMenuClick()
 {
-    const QString chosen = prompts_.chooseFileToSave(this, QStringLiteral("名前を付けて保存"), kFileName, kFilter);
+    // An existing file is overwritten without a question.
+    const QString chosen = prompts_.chooseFileToSave(this, QStringLiteral("名前を付けて保存"), kFileName, kFilter,
+                                                     ExistingFile::TakeWithoutAsking);
     if (chosen.isEmpty())
         return;
     // Whatever name was typed, the viewer only ever reads this one.

@@ -166,6 +166,7 @@ TEST_F(ViewerStationTest, WriteMakesTheFileThatOpensslDecryptsToTheRecord)
         EXPECT_EQ(colourOf(f.ErrorMessage), QColor(Qt::black));
     });
     EXPECT_EQ(prompts.records[1].kind, "save");
+    EXPECT_FALSE(prompts.records[1].asksBeforeReplacing); // overwritten without a question
     EXPECT_EQ(prompts.count("yesno") + prompts.count("okcancel") + prompts.count("error"), 0);
     EXPECT_FALSE(QFile::exists(other.file("typed-name.txt")));
     const QByteArray content = other.read("ViewerFile.dat");
