@@ -32,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const vexa::DicomImageDescription &d = reader.description();
     if (!reader.Bitmap().isNull()) {
         const QImage &bitmap = reader.Bitmap();
-        if (bitmap.format() != QImage::Format_Grayscale8 || bitmap.width() % 8 != 0
+        const bool grey = bitmap.format() == QImage::Format_Grayscale8;
+        const bool colour = bitmap.format() == QImage::Format_RGB888 && d.samplesPerPixel == 3;
+        if (!(grey || colour) || bitmap.width() % 8 != 0
             || bitmap.width() < d.width || bitmap.height() != d.height)
             std::abort();
     }

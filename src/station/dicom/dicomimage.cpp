@@ -512,6 +512,27 @@ private:
         return Special::Consumed;
     }
 
+    // Elements that say how the pixels are laid out; shown as plain values.
+    void layoutValue(quint32 t, const QByteArray &bytes)
+    {
+        if (t == tag(0x0028, 0x0004)) {
+            QByteArray name = bytes;
+            while (!name.isEmpty() && (name.endsWith(' ') || name.endsWith('\0')))
+                name.chop(1);
+            d_.photometric = name;
+            return;
+        }
+        if (bytes.size() < 2)
+            return;
+        const int number = toU16(bytes.constData(), little_);
+        if (t == tag(0x0028, 0x0002))
+            d_.samplesPerPixel = number;
+        else if (t == tag(0x0028, 0x0006))
+            d_.planarConfiguration = number;
+        else if (t == tag(0x0028, 0x0103))
+            d_.pixelRepresentation = number;
+    }
+
     bool readPlainValue(const Header &h, bool asText, QString &value)
     {
         if (h.length == 0)
@@ -523,8 +544,7 @@ private:
         QByteArray bytes;
         if (h.length > kMaxValueRead || !file_.read(h.length, bytes))
             return false; // too long for the text: the walk ends as it would after appending
-        if (tag(h.group, h.element) == tag(0x0028, 0x0103) && bytes.size() >= 2)
-            d_.pixelRepresentation = toU16(bytes.constData(), little_);
+        layoutValue(tag(h.group, h.element), bytes);
         if (!asText && bytes.size() == 1)
             value = QString::number(uchar(bytes[0]));
         else if (!asText && bytes.size() == 2)
@@ -587,7 +607,25 @@ bool TDicomImage::Open(const QString &path)
     Walk walk(*this, file);
     if (!walk.run(start))
         return fail();
+    if (extractable_ && !layoutDrawable(description_)) {
+        const DicomImageDescription &d = description_;
+        messages_ << QStringLiteral("このDICOM画像の画素形式（%1、1画素%2サンプル、%3ビット）には対応していません。")
+                         .arg(QString::fromLatin1(d.photometric))
+                         .arg(d.samplesPerPixel)
+                         .arg(d.bitsAllocated);
+        extractable_ = false;
+    }
     return true;
+}
+
+bool TDicomImage::layoutDrawable(const DicomImageDescription &d)
+{
+    // One sample is grey whatever the file calls it; three are drawn only
+    // as 8-bit RGB, so that no other colour layout is shown as grey stripes.
+    if (d.samplesPerPixel == 1)
+        return true;
+    return d.samplesPerPixel == 3 && d.photometric == "RGB" && d.bitsAllocated == 8
+           && (d.planarConfiguration == 0 || d.planarConfiguration == 1);
 }
 
 QStringList TDicomImage::TextLines() const
@@ -662,6 +700,46 @@ int scaledGrey(int value, int min, int max)
     return int(q);
 }
 
+// Feeds `count` bytes from `start` to `sink`, in pieces.
+template <typename Sink>
+bool forEachByte(BoundedFile &file, qint64 start, qint64 count, Sink sink)
+{
+    constexpr qint64 kPiece = 6 * 65536;
+    if (!file.seek(start))
+        return false;
+    QByteArray buffer;
+    for (qint64 done = 0; done < count;) {
+        const qint64 n = std::min(kPiece, count - done);
+        if (!file.read(n, buffer))
+            return false;
+        const auto *p = reinterpret_cast<const uchar *>(buffer.constData());
+        for (qint64 i = 0; i < n; ++i)
+            sink(done + i, p[i]);
+        done += n;
+    }
+    return true;
+}
+
+// Three 8-bit samples a pixel, by pixel (planar 0) or by plane (planar 1),
+// into an RGB image whose width is already padded.
+bool decodeColourFrame(BoundedFile &file, qint64 start, int width, qint64 pixels, int planar, QImage &image)
+{
+    const auto put = [&](qint64 index, int channel, uchar value) {
+        const int y = int(index / width);
+        const int x = int(index % width);
+        image.scanLine(y)[3 * x + channel] = value;
+    };
+    if (planar == 0)
+        return forEachByte(file, start, 3 * pixels,
+                           [&](qint64 i, uchar v) { put(i / 3, int(i % 3), v); });
+    for (int channel = 0; channel < 3; ++channel) {
+        if (!forEachByte(file, start + channel * pixels, pixels,
+                         [&](qint64 i, uchar v) { put(i, channel, v); }))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool TDicomImage::RenderFrame(int frame, bool force, const QString &path)
@@ -684,12 +762,25 @@ bool TDicomImage::RenderFrame(int frame, bool force, const QString &path)
     const qint64 pixels = qint64(d.width) * d.height;
     if (pixels <= 0 || pixels > kMaxPagePixels)
         return false;
-    const qint64 frameBytes = (pixels * bits + 7) / 8;
+    const bool colour = d.samplesPerPixel == 3;
+    const qint64 frameBytes = colour ? 3 * pixels : (pixels * bits + 7) / 8;
     const qint64 frameStart = d.pixelDataOffset + qint64(frame - 1) * frameBytes;
 
     BoundedFile file;
     if (!file.open(path) || !file.seek(frameStart) || !file.fits(frameBytes))
         return false;
+    const int paddedWidth = (d.width + 7) / 8 * 8;
+
+    if (colour) {
+        QImage image(paddedWidth, d.height, QImage::Format_RGB888);
+        if (image.isNull())
+            return false;
+        image.fill(Qt::black);
+        if (!decodeColourFrame(file, frameStart, d.width, pixels, d.planarConfiguration, image))
+            return false;
+        bitmap_ = image;
+        return true;
+    }
 
     // Without Bits Stored the values are as wide as they are allocated.
     const int storedClass = d.bitsStoredClass != 0 ? d.bitsStoredClass : (bits == 8 ? 8 : 16);
@@ -715,7 +806,6 @@ bool TDicomImage::RenderFrame(int frame, bool force, const QString &path)
             return false;
     }
 
-    const int paddedWidth = (d.width + 7) / 8 * 8;
     QImage image(paddedWidth, d.height, QImage::Format_Grayscale8);
     if (image.isNull())
         return false;

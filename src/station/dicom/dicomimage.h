@@ -1,7 +1,8 @@
 #pragma once
 // Reader for uncompressed DICOM files taken in as chart pages: walks the
 // data elements up to the pixel data, builds a text of every element with
-// its name and value, and renders one frame into an 8-bit grey image.
+// its name and value, and renders one frame into an 8-bit grey image (or an
+// RGB image for three samples of 8 bits in RGB).
 //
 // The reader knows nothing of windows: the English messages it would show
 // the operator are collected in order (messages()) for the caller to show.
@@ -32,6 +33,12 @@ struct DicomImageDescription {
     int bitsStoredClass = 0;
     // 0 unsigned, 1 signed; -1 when the file does not say (read as signed).
     int pixelRepresentation = -1;
+    // Samples per pixel; 1 when the file does not say.
+    int samplesPerPixel = 1;
+    // 0 colour by pixel (RGBRGB...), 1 colour by plane (RR..GG..BB..).
+    int planarConfiguration = 0;
+    // Photometric interpretation as written, without its padding.
+    QByteArray photometric;
     quint32 pixelDataLength = 0;
 };
 
@@ -55,8 +62,9 @@ public:
     // (except for the repeated request without force, which leaves it alone).
     bool RenderFrame(int frame, bool force, const QString &path);
 
-    // The rendered frame: Format_Grayscale8, the width padded to a multiple
-    // of 8 with black columns on the right. Null when nothing was rendered.
+    // The rendered frame: Format_Grayscale8 (Format_RGB888 for colour), the
+    // width padded to a multiple of 8 with black columns on the right. Null
+    // when nothing was rendered.
     const QImage &Bitmap() const { return bitmap_; }
     // Drops the rendered frame once the caller has copied it.
     void ReleaseBitmap() { bitmap_ = QImage(); }
@@ -70,6 +78,10 @@ public:
     bool isExtractable() const { return extractable_; }
     // The result of the last Open.
     bool isHeaderComplete() const { return headerComplete_; }
+
+    // True when RenderFrame can draw pixels laid out as described: one
+    // sample per pixel, or three samples of 8 bits in RGB.
+    static bool layoutDrawable(const DicomImageDescription &d);
 
 private:
     class Walk;

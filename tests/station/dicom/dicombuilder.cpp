@@ -121,8 +121,10 @@ QByteArray imageDataSet(DicomSyntax syntax, const ImageLayout &layout)
     b.add(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.7");
     b.add(0x0008, 0x0018, "UI", "1.2.392.200.1.1");
     b.add(0x0008, 0x0060, "CS", "OT");
-    b.addUS(0x0028, 0x0002, {1});
-    b.add(0x0028, 0x0004, "CS", "MONOCHROME2");
+    b.addUS(0x0028, 0x0002, {quint16(layout.samples)});
+    b.add(0x0028, 0x0004, "CS", layout.photometric);
+    if (layout.planar)
+        b.addUS(0x0028, 0x0006, {quint16(*layout.planar)});
     if (layout.frames)
         b.add(0x0028, 0x0008, "IS", *layout.frames);
     b.addUS(0x0028, 0x0010, {quint16(layout.rows)});

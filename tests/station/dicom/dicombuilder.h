@@ -57,13 +57,16 @@ QByteArray metaGroup(const QByteArray &transferSyntaxUid);
 // Preamble, "DICM", meta group, data set.
 QByteArray dicomFile(const QByteArray &transferSyntaxUid, const QByteArray &dataSet);
 
-// A grey image data set.
+// An image data set (grey unless told otherwise).
 struct ImageLayout {
     int rows = 1;
     int columns = 1;
     std::optional<int> bitsAllocated = 16;
     std::optional<int> bitsStored = 12;
     std::optional<int> pixelRepresentation;
+    int samples = 1;
+    QByteArray photometric = "MONOCHROME2";
+    std::optional<int> planar; // Planar Configuration, written only when set
     std::optional<QByteArray> frames; // Number of Frames as written
     QByteArray pixels;                // already in the file's byte order
 };

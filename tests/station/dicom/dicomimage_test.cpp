@@ -614,6 +614,110 @@ TEST_F(DicomImageTest, EightAndTwelveBits)
     }
 }
 
+// Three samples a pixel: 8-bit RGB is drawn in colour, by pixel or by
+// plane; every other colour layout is refused rather than drawn as grey.
+TEST_F(DicomImageTest, ColourImages)
+{
+    // A 3 x 2 picture: red, green, blue / white, grey, black.
+    const std::vector<QRgb> picture = {qRgb(255, 0, 0), qRgb(0, 255, 0),   qRgb(0, 0, 255),
+                                       qRgb(255, 255, 255), qRgb(90, 40, 10), qRgb(0, 0, 0)};
+    const auto byPixel = [&](int frames) {
+        QByteArray out;
+        for (int f = 0; f < frames; ++f)
+            for (QRgb c : picture)
+                for (int v : {qRed(c), qGreen(c), qBlue(c)})
+                    out += char(v / (f + 1));
+        return out;
+    };
+    const auto byPlane = [&](int frames) {
+        QByteArray out;
+        for (int f = 0; f < frames; ++f)
+            for (int channel = 0; channel < 3; ++channel)
+                for (QRgb c : picture)
+                    out += char((channel == 0 ? qRed(c) : channel == 1 ? qGreen(c) : qBlue(c)) / (f + 1));
+        return out;
+    };
+    struct Case {
+        const char *name;
+        std::optional<int> planar;
+        QByteArray pixels;
+        int frame;
+    };
+    const Case cases[] = {
+        {"by pixel", 0, byPixel(1), 1},
+        {"planar configuration missing", std::nullopt, byPixel(1), 1},
+        {"by plane", 1, byPlane(1), 1},
+        // Frame 2 of 2 starts three bytes a pixel in: its values are halved.
+        {"by pixel, frame 2", 0, byPixel(2), 2},
+        {"by plane, frame 2", 1, byPlane(2), 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageLayout layout;
+        layout.rows = 2;
+        layout.columns = 3;
+        layout.bitsAllocated = 8;
+        layout.bitsStored = 8;
+        layout.samples = 3;
+        layout.photometric = "RGB";
+        layout.planar = c.planar;
+        layout.frames = QByteArray::number(c.frame);
+        layout.pixels = c.pixels;
+        ASSERT_TRUE(open(imageFile(DicomSyntax::ExplicitLittle, layout)));
+        EXPECT_TRUE(image_.messages().isEmpty());
+        ASSERT_TRUE(render(c.frame));
+        const QImage &bitmap = image_.Bitmap();
+        EXPECT_EQ(bitmap.format(), QImage::Format_RGB888);
+        ASSERT_EQ(bitmap.size(), QSize(8, 2));
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                const QRgb want = x < 3 ? picture[y * 3 + x] : qRgb(0, 0, 0);
+                const QRgb expected = qRgb(qRed(want) / c.frame, qGreen(want) / c.frame, qBlue(want) / c.frame);
+                EXPECT_EQ(bitmap.pixel(x, y), expected) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(DicomImageTest, ColourLayoutsItCannotDrawAreRefused)
+{
+    struct Case {
+        const char *name;
+        int samples;
+        QByteArray photometric;
+        int bits;
+        std::optional<int> planar;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"YBR full", 3, "YBR_FULL", 8, 0, "YBR_FULL、1画素3サンプル、8ビット"},
+        {"YBR 4:2:2", 3, "YBR_FULL_422", 8, 0, "YBR_FULL_422、1画素3サンプル、8ビット"},
+        {"16-bit RGB", 3, "RGB", 16, 0, "RGB、1画素3サンプル、16ビット"},
+        {"planar configuration 2", 3, "RGB", 8, 2, "RGB、1画素3サンプル、8ビット"},
+        {"four samples", 4, "ARGB", 8, 0, "ARGB、1画素4サンプル、8ビット"},
+        {"two samples", 2, "MONOCHROME2", 8, std::nullopt, "MONOCHROME2、1画素2サンプル、8ビット"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageLayout layout;
+        layout.rows = 2;
+        layout.columns = 2;
+        layout.bitsAllocated = c.bits;
+        layout.bitsStored = c.bits;
+        layout.samples = c.samples;
+        layout.photometric = c.photometric;
+        layout.planar = c.planar;
+        layout.pixels = QByteArray(2 * 2 * c.samples * c.bits / 8, '\x40');
+        ASSERT_TRUE(open(imageFile(DicomSyntax::ExplicitLittle, layout)));
+        EXPECT_EQ(image_.messages(),
+                  QStringList{QStringLiteral("このDICOM画像の画素形式（%1）には対応していません。").arg(QString::fromUtf8(c.message))});
+        EXPECT_FALSE(image_.isExtractable());
+        EXPECT_TRUE(image_.TextLines().contains(QStringLiteral("0028,0002,Samples Per Pixel: %1").arg(c.samples)));
+        EXPECT_FALSE(render());
+        EXPECT_TRUE(image_.Bitmap().isNull());
+    }
+}
+
 TEST_F(DicomImageTest, FramesAndRepeatedRequests)
 {
     ImageLayout layout;
