@@ -19,6 +19,13 @@ namespace {
 // stay within the element text limit anyway.
 constexpr qint64 kMaxValueRead = 2 * TDicomImage::kMaxTextLength;
 
+// The length of sequences, items and encapsulated data that end at a delimiter.
+constexpr quint32 kUndefinedLength = 0xFFFFFFFF;
+
+// Sequences nest a few levels in real files; a file nesting deeper than this
+// is taken as damaged rather than walked on the stack.
+constexpr int kMaxDepth = 32;
+
 // A read-only file whose every read is checked against the file size, so a
 // length taken from the file can never make us read or allocate past it.
 class BoundedFile {
@@ -123,6 +130,13 @@ bool isLongVr(const char vr[2])
     return vrIs(vr, kLong, std::size(kLong));
 }
 
+// The later representations that also carry a separate 32-bit length.
+bool isOtherLongVr(const char vr[2])
+{
+    static const char *const kOther[] = {"UN", "UT", "UC", "UR", "OD", "OF", "OL", "OV", "SV", "UV"};
+    return vrIs(vr, kOther, std::size(kOther));
+}
+
 // Representations whose explicit form carries a 16-bit length.
 bool isShortVr(const char vr[2])
 {
@@ -211,6 +225,13 @@ public:
             Header h;
             if (!readHeader(file_.pos(), h))
                 return false;
+            // Sequences of undefined length are walked to their delimiter;
+            // encapsulated pixel data (undefined too) ends the walk below.
+            if (h.length == kUndefinedLength && tag(h.group, h.element) != tag(0x7FE0, 0x0010)) {
+                if (!walkSequence(h, 0))
+                    return false;
+                continue;
+            }
             const dicom::ElementName name = dicom::lookupElement(h.group, h.element);
             QString value;
             const Special special = handleSpecial(h, value);
@@ -220,21 +241,21 @@ public:
                 image_.headerComplete_ = true;
                 return true;
             }
-            if (special == Special::NotHandled && !readPlainValue(h, name.text, value))
+            if (special == Special::NotHandled && !readPlainValue(h, name, 0, value))
                 return false;
-            image_.text_ += hex4(h.group) + QLatin1Char(',') + hex4(h.element) + QLatin1Char(',')
-                            + QLatin1String(name.description) + QStringLiteral(": ") + value
-                            + QLatin1Char('\r');
-            if (image_.text_.size() > kMaxTextLength)
-                return false;
+            append(entry(h, name, 0, value));
         }
     }
+
+    // True when the element text was cut at the length limit.
+    bool textCut() const { return cut_; }
 
 private:
     struct Header {
         quint16 group = 0;
         quint16 element = 0;
         quint32 length = 0;
+        char vr[2] = {0, 0}; // as written in an explicit header; zero otherwise
     };
     enum class Special { NotHandled, Consumed, Failed };
 
@@ -274,20 +295,32 @@ private:
             const quint32 field = toU32(b + 2, little_);
             quint32 length = field;
             bool hasVr = false;
-            if (explicitVr_ || firstElement_) {
+            const char *vr = nullptr;
+            // Items and delimiters never carry a representation.
+            if ((explicitVr_ || firstElement_) && group != 0xFFFE) {
                 const char low[2] = {char(field & 0xFF), char((field >> 8) & 0xFF)};
                 const char high[2] = {char((field >> 24) & 0xFF), char((field >> 16) & 0xFF)};
+                // The representation sits in the low pair of a little-endian
+                // field and in the high pair of a big-endian one.
+                const char *own = little_ ? low : high;
                 if (isLongVr(low) || isLongVr(high)) {
+                    vr = isLongVr(low) ? low : high;
+                } else if (isShortVr(low)) {
+                    length = field >> 16;
+                    hasVr = true;
+                    vr = low;
+                } else if (isShortVr(high)) {
+                    length = field & 0xFFFF;
+                    hasVr = true;
+                    vr = high;
+                } else if (isOtherLongVr(own)) {
+                    vr = own;
+                }
+                if (vr && !hasVr) {
                     char n[4];
                     if (!file_.read(n, 4))
                         return false;
                     length = toU32(n, little_);
-                    hasVr = true;
-                } else if (isShortVr(low)) {
-                    length = field >> 16;
-                    hasVr = true;
-                } else if (isShortVr(high)) {
-                    length = field & 0xFFFF;
                     hasVr = true;
                 }
             }
@@ -302,7 +335,7 @@ private:
             if (firstElement_ && hasVr)
                 explicitVr_ = true;
             firstElement_ = false;
-            h = {group, element, length};
+            h = {group, element, length, {vr ? vr[0] : char(0), vr ? vr[1] : char(0)}};
             return true;
         }
     }
@@ -533,7 +566,29 @@ private:
             d_.pixelRepresentation = number;
     }
 
-    bool readPlainValue(const Header &h, bool asText, QString &value)
+    static QString indent(int depth) { return QString(2 * depth, QLatin1Char(' ')); }
+
+    static QString entry(const Header &h, const dicom::ElementName &name, int depth, const QString &value)
+    {
+        return indent(depth) + hex4(h.group) + QLatin1Char(',') + hex4(h.element) + QLatin1Char(',')
+               + QLatin1String(name.description) + QStringLiteral(": ") + value + QLatin1Char('\r');
+    }
+
+    // Adds one element's entry to the text. The first entry that would take
+    // the text past its limit ends the text; the walk itself goes on, so the
+    // pixel data is still found.
+    void append(const QString &line)
+    {
+        if (cut_)
+            return;
+        if (image_.text_.size() + line.size() > kMaxTextLength) {
+            cut_ = true;
+            return;
+        }
+        image_.text_ += line;
+    }
+
+    bool readPlainValue(const Header &h, const dicom::ElementName &name, int depth, QString &value)
     {
         if (h.length == 0)
             return true;
@@ -541,10 +596,19 @@ private:
             image_.messages_ << QStringLiteral("Dicom format exceeds file size.");
             return false;
         }
+        // A value whose entry could not fit the text is passed over unread.
+        const bool number = !name.text && (h.length == 1 || h.length == 2 || h.length == 4);
+        const qint64 shortest = entry(h, name, depth, QString()).size() + (number ? 1 : qint64(h.length));
+        if (cut_ || image_.text_.size() + shortest > kMaxTextLength) {
+            cut_ = true;
+            return file_.skip(h.length);
+        }
         QByteArray bytes;
-        if (h.length > kMaxValueRead || !file_.read(h.length, bytes))
-            return false; // too long for the text: the walk ends as it would after appending
-        layoutValue(tag(h.group, h.element), bytes);
+        if (!file_.read(h.length, bytes))
+            return false;
+        if (depth == 0)
+            layoutValue(tag(h.group, h.element), bytes);
+        const bool asText = name.text;
         if (!asText && bytes.size() == 1)
             value = QString::number(uchar(bytes[0]));
         else if (!asText && bytes.size() == 2)
@@ -556,6 +620,103 @@ private:
         return true;
     }
 
+    // One element inside an item: the plain value rules, except that pixel
+    // data (an icon's) and palette data are shown as at the top level, by
+    // their length and as "Custom", without reading them.
+    bool nestedValue(const Header &h, const dicom::ElementName &name, int depth, QString &value)
+    {
+        const quint32 t = tag(h.group, h.element);
+        if (t == tag(0x7FE0, 0x0010) || t == tag(0x0028, 0x1201) || t == tag(0x0028, 0x1202)
+            || t == tag(0x0028, 0x1203)) {
+            if (!file_.skip(h.length))
+                return false;
+            value = t == tag(0x7FE0, 0x0010) ? QString::number(h.length) : QStringLiteral("Custom");
+            return true;
+        }
+        return readPlainValue(h, name, depth, value);
+    }
+
+    // A sequence (or any element) of undefined length at `depth`: its own
+    // entry with an empty value, then the elements of its items indented one
+    // step further. Items and delimiters have no entries. Encapsulated pixel
+    // data inside an item is passed over fragment by fragment.
+    bool walkSequence(const Header &h, int depth)
+    {
+        if (depth >= kMaxDepth)
+            return false;
+        append(entry(h, dicom::lookupElement(h.group, h.element), depth, QString()));
+        const bool fragments = tag(h.group, h.element) == tag(0x7FE0, 0x0010);
+        // The items of an element of unknown representation are written in
+        // implicit little endian, whatever the file's own syntax.
+        const bool unknown = h.vr[0] == 'U' && h.vr[1] == 'N';
+        const bool savedExplicit = explicitVr_;
+        const bool savedLittle = little_;
+        if (unknown) {
+            explicitVr_ = false;
+            little_ = true;
+        }
+        bool ok = true;
+        for (;;) {
+            Header item;
+            if (!readHeader(file_.pos(), item) || item.group != 0xFFFE) {
+                ok = false;
+                break;
+            }
+            if (item.element == 0xE0DD)
+                break;
+            if (item.element != 0xE000) {
+                ok = false;
+                break;
+            }
+            if (fragments) {
+                if (item.length == kUndefinedLength || !file_.skip(item.length)) {
+                    ok = false;
+                    break;
+                }
+                continue;
+            }
+            if (!walkItem(item.length, depth + 1)) {
+                ok = false;
+                break;
+            }
+        }
+        explicitVr_ = savedExplicit;
+        little_ = savedLittle;
+        return ok;
+    }
+
+    // The elements of one item, to its item delimiter (undefined length) or
+    // to its end (defined length).
+    bool walkItem(quint32 length, int depth)
+    {
+        const bool undefined = length == kUndefinedLength;
+        if (!undefined && !file_.fits(length))
+            return false;
+        const qint64 end = undefined ? -1 : file_.pos() + length;
+        for (;;) {
+            if (!undefined && file_.pos() == end)
+                return true;
+            Header h;
+            if (!readHeader(file_.pos(), h))
+                return false;
+            // Only an item delimiter may stand among an item's elements.
+            if (h.group == 0xFFFE)
+                return undefined && h.element == 0xE00D;
+            if (h.length == kUndefinedLength) {
+                if (!walkSequence(h, depth))
+                    return false;
+            } else {
+                const dicom::ElementName name = dicom::lookupElement(h.group, h.element);
+                QString value;
+                if (!nestedValue(h, name, depth, value))
+                    return false;
+                append(entry(h, name, depth, value));
+            }
+            if (!undefined && file_.pos() > end)
+                return false;
+        }
+    }
+
     TDicomImage &image_;
     BoundedFile &file_;
     DicomImageDescription &d_;
@@ -565,6 +726,7 @@ private:
     bool syntaxKnown_ = false;
     bool syntaxLittle_ = true;
     bool stop_ = false;
+    bool cut_ = false;
 };
 
 bool TDicomImage::Open(const QString &path)
@@ -607,6 +769,7 @@ bool TDicomImage::Open(const QString &path)
     Walk walk(*this, file);
     if (!walk.run(start))
         return fail();
+    endText(walk.textCut(), QString());
     if (extractable_ && !layoutDrawable(description_)) {
         const DicomImageDescription &d = description_;
         messages_ << QStringLiteral("このDICOM画像の画素形式（%1、1画素%2サンプル、%3ビット）には対応していません。")
@@ -616,6 +779,19 @@ bool TDicomImage::Open(const QString &path)
         extractable_ = false;
     }
     return true;
+}
+
+void TDicomImage::endText(bool cut, const QString &closingLines)
+{
+    const QString omitted = QStringLiteral("（文字数の上限のため、これより後の要素は省略しました）\r");
+    QString tail = cut ? omitted + closingLines : closingLines;
+    // Whole entries make way until the closing lines fit within the limit.
+    while (text_.size() + tail.size() > kMaxTextLength) {
+        if (!tail.startsWith(omitted))
+            tail.prepend(omitted);
+        text_.truncate(text_.lastIndexOf(QLatin1Char('\r'), text_.size() - 2) + 1);
+    }
+    text_ += tail;
 }
 
 bool TDicomImage::layoutDrawable(const DicomImageDescription &d)

@@ -44,7 +44,9 @@ struct DicomImageDescription {
 
 class TDicomImage {
 public:
-    // The element text never grows beyond this many characters.
+    // The element text never grows beyond this many characters: the entry
+    // that would take it further ends it, with a line saying the rest was
+    // left out, and the walk goes on to the pixel data.
     static constexpr int kMaxTextLength = 10000;
 
     // Reads the header and the element text of the file. True when the walk
@@ -85,6 +87,12 @@ public:
 
 private:
     class Walk;
+
+    // Ends the element text with `closingLines` (each ending in a carriage
+    // return), after a line saying the rest was left out when the walk cut
+    // the text or when the closing lines only fit in place of its last
+    // entries. The text stays within its limit.
+    void endText(bool cut, const QString &closingLines);
 
     DicomImageDescription description_;
     QString text_;

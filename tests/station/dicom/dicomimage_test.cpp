@@ -274,6 +274,8 @@ TEST_F(DicomImageTest, FirstElementDecidesTheByteOrder)
     EXPECT_EQ(image_.TextLines(), (QStringList{"0800,0000,Group Length: 99", "7FE0,0010,Pixel Data: 0", ""}));
 }
 
+const QString kOmittedLine = QStringLiteral("（文字数の上限のため、これより後の要素は省略しました）");
+
 TEST_F(DicomImageTest, ElementTextLimit)
 {
     // The text of this file without the filler element, then a filler that
@@ -283,22 +285,227 @@ TEST_F(DicomImageTest, ElementTextLimit)
         if (fillerLength > 0)
             b.header(0x0008, 0x1030, "LT", quint32(fillerLength)).raw(QByteArray(fillerLength, 'x'));
         b.addUS(0x0028, 0x0100, {8});
-        b.add(0x7FE0, 0x0010, "OB", QByteArray(2, '\0'));
+        b.add(0x7FE0, 0x0010, "OB", bytesOf({7, 0}));
         return dicomFile(kExplicitLittleUid, b.bytes());
     };
     ASSERT_TRUE(open(build(0)));
+    const QStringList meta = image_.TextLines().mid(0, 7);
     const int base = int(image_.elementText().size());
     const int lineOverhead = int(QStringLiteral("0008,1030,Study Description: \r").size());
     const int filler = TDicomImage::kMaxTextLength - base - lineOverhead;
 
     ASSERT_TRUE(open(build(filler)));
     EXPECT_EQ(image_.elementText().size(), TDicomImage::kMaxTextLength);
-    EXPECT_FALSE(open(build(filler + 1)));
-    EXPECT_TRUE(image_.messages().isEmpty());
-    EXPECT_FALSE(render());
-    // One value longer than the whole text allows.
-    EXPECT_FALSE(open(build(30000)));
-    EXPECT_TRUE(image_.messages().isEmpty());
+    EXPECT_EQ(image_.TextLines().mid(image_.TextLines().size() - 2), (QStringList{"7FE0,0010,Pixel Data: 2", ""}));
+
+    // One character more, or a value longer than the whole text allows: the
+    // text ends before the first entry that does not fit, the walk goes on
+    // and the picture is drawn.
+    const QString fillerLine = QStringLiteral("0008,1030,Study Description: ") + QString(filler + 1, QLatin1Char('x'));
+    for (const auto &[length, kept] : {std::pair{filler + 1, QStringList{fillerLine}}, std::pair{30000, QStringList{}}}) {
+        SCOPED_TRACE(length);
+        ASSERT_TRUE(open(build(length)));
+        EXPECT_TRUE(image_.messages().isEmpty());
+        EXPECT_LE(image_.elementText().size(), TDicomImage::kMaxTextLength);
+        EXPECT_EQ(image_.TextLines(), meta + kept + QStringList({kOmittedLine, ""}));
+        EXPECT_EQ(image_.description().bitsAllocated, 8);
+        ASSERT_TRUE(render());
+        EXPECT_EQ(greyRow(image_.Bitmap(), 0), (std::vector<int>{7, 0, 0, 0, 0, 0, 0, 0}));
+    }
+}
+
+// A CT-like file: a thousand private elements before and after the image
+// elements, a 16-bit image with a window. The text is cut; the image
+// elements after the cut still describe the picture, which is drawn.
+TEST_F(DicomImageTest, ManyPrivateElementsCutTheTextNotThePicture)
+{
+    for (DicomSyntax syntax : {DicomSyntax::ExplicitLittle, DicomSyntax::ImplicitLittle, DicomSyntax::ExplicitBig}) {
+        SCOPED_TRACE(uidOf(syntax));
+        DicomBuilder b(syntax);
+        b.add(0x0008, 0x0060, "CS", "CT");
+        const auto privateGroup = [&b](quint16 group) {
+            b.add(group, 0x0010, "LO", "VEXA CT PRIVATE");
+            for (int e = 0; e < 250; ++e)
+                b.add(group, quint16(0x1000 + e), "DS", QByteArray::number(e * 7) + ".125");
+        };
+        privateGroup(0x0009);
+        privateGroup(0x0019);
+        b.addUS(0x0028, 0x0010, {3});
+        b.addUS(0x0028, 0x0011, {4});
+        b.addUS(0x0028, 0x0100, {16});
+        b.addUS(0x0028, 0x0101, {12});
+        b.addUS(0x0028, 0x0103, {0});
+        b.add(0x0028, 0x1050, "DS", "40");
+        b.add(0x0028, 0x1051, "DS", "400");
+        privateGroup(0x0029);
+        privateGroup(0x0043);
+        b.add(0x7FE0, 0x0010, "OW", words(syntax, {1024, 1034, 2024, 3024, 1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024}));
+        ASSERT_TRUE(open(dicomFile(uidOf(syntax), b.bytes())));
+        EXPECT_TRUE(image_.messages().isEmpty());
+        const QStringList lines = image_.TextLines();
+        EXPECT_LE(image_.elementText().size(), TDicomImage::kMaxTextLength);
+        ASSERT_GE(lines.size(), 3);
+        EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{kOmittedLine, ""}));
+        EXPECT_EQ(lines.count(kOmittedLine), 1);
+        EXPECT_TRUE(lines.contains("0009,1000,UNKNOWN: 0.125 "));
+        EXPECT_FALSE(lines.filter("7FE0,0010").size());
+        EXPECT_EQ(image_.description().width, 4);
+        EXPECT_EQ(image_.description().height, 3);
+        ASSERT_TRUE(render());
+        // 1024..3024 spread over 0..255: 10 * 255 / 2000 = 1.3, 1000 -> 127.5 -> 128.
+        EXPECT_EQ(greyRow(image_.Bitmap(), 0), (std::vector<int>{0, 1, 128, 255, 0, 0, 0, 0}));
+    }
+}
+
+// Sequences and items of undefined length, nested, with items of defined
+// length, a private sequence of unknown representation (its items always
+// implicit little endian) and an icon with its own image elements: the
+// elements inside are shown indented, the icon's image elements describe
+// nothing, and the pixel data after them is found.
+TEST_F(DicomImageTest, SequencesOfUndefinedLengthAreWalked)
+{
+    for (DicomSyntax syntax : {DicomSyntax::ExplicitLittle, DicomSyntax::ImplicitLittle, DicomSyntax::ExplicitBig}) {
+        SCOPED_TRACE(uidOf(syntax));
+        DicomBuilder b(syntax);
+        b.add(0x0008, 0x0060, "CS", "US");
+        b.beginSequence(0x0008, 0x1140);
+        {
+            b.item();
+            b.add(0x0008, 0x1150, "UI", "1.2.3");
+            DicomBuilder inner(syntax);
+            inner.add(0x0040, 0xA040, "CS", "TEXTUAL");
+            inner.add(0x0040, 0xA160, "UT", "no sequence here");
+            b.beginSequence(0x0040, 0xA730).item(quint32(inner.bytes().size())).raw(inner.bytes()).endSequence();
+            b.endItem();
+            b.item().add(0x0008, 0x1155, "UI", "1.2.4").endItem();
+            b.item().endItem();
+        }
+        b.endSequence();
+        b.add(0x0009, 0x0010, "LO", "VEXA PRIVATE");
+        {
+            DicomBuilder unknown(DicomSyntax::ImplicitLittle);
+            unknown.item().add(0x0009, 0x1011, "LO", "ABCDEF").endItem().endSequence();
+            b.beginSequence(0x0009, 0x1010, "UN").raw(unknown.bytes());
+        }
+        b.addUS(0x0028, 0x0010, {1});
+        b.addUS(0x0028, 0x0011, {3});
+        b.addUS(0x0028, 0x0100, {8});
+        b.beginSequence(0x0088, 0x0200);
+        b.item();
+        b.addUS(0x0028, 0x0010, {2});
+        b.addUS(0x0028, 0x0011, {2});
+        b.addUS(0x0028, 0x0100, {16});
+        b.add(0x7FE0, 0x0010, "OW", words(syntax, {1, 2, 3, 4}));
+        b.endItem().endSequence();
+        b.add(0x7FE0, 0x0010, "OB", bytesOf({10, 20, 30, 0}));
+        ASSERT_TRUE(open(dicomFile(uidOf(syntax), b.bytes())));
+        EXPECT_TRUE(image_.messages().isEmpty());
+        const QStringList lines = image_.TextLines();
+        const qsizetype first = lines.indexOf("0008,0060,Modality: US");
+        ASSERT_GE(first, 0) << lines.join('|').toStdString();
+        const QStringList expected = {
+            "0008,0060,Modality: US",
+            "0008,1140,Referenced Image Sequence: ",
+            "  0008,1150,UNKNOWN: 1.2.3.",
+            "  0040,A730,UNKNOWN: ",
+            "    0040,A040,UNKNOWN: TEXTUAL ",
+            "    0040,A160,UNKNOWN: no sequence here",
+            "  0008,1155,UNKNOWN: 1.2.4.",
+            "0009,0010,UNKNOWN: VEXA PRIVATE",
+            "0009,1010,UNKNOWN: ",
+            "  0009,1011,UNKNOWN: ABCDEF",
+            "0028,0010,Rows: 1",
+            "0028,0011,Columns: 3",
+            "0028,0100,Bits Allocated: 8",
+            "0088,0200,UNKNOWN: ",
+            "  0028,0010,Rows: 2",
+            "  0028,0011,Columns: 2",
+            "  0028,0100,Bits Allocated: 16",
+            "  7FE0,0010,Pixel Data: 8",
+            "7FE0,0010,Pixel Data: 4",
+            "",
+        };
+        EXPECT_EQ(lines.mid(first), expected) << lines.join('|').toStdString();
+        EXPECT_EQ(image_.description().width, 3);
+        EXPECT_EQ(image_.description().bitsAllocated, 8);
+        ASSERT_TRUE(render());
+        EXPECT_EQ(greyRow(image_.Bitmap(), 0), (std::vector<int>{10, 20, 30, 0, 0, 0, 0, 0}));
+    }
+}
+
+// Explicit representations with a 32-bit length beyond OB, OW and SQ.
+TEST_F(DicomImageTest, LaterLongRepresentations)
+{
+    for (DicomSyntax syntax : {DicomSyntax::ExplicitLittle, DicomSyntax::ExplicitBig}) {
+        SCOPED_TRACE(uidOf(syntax));
+        DicomBuilder b(syntax);
+        b.add(0x0008, 0x2111, "UT", "Derived from a scan");
+        b.add(0x0009, 0x1001, "UN", "abcdefgh");
+        b.add(0x0009, 0x1002, "OF", QByteArray(12, '\x01'));
+        b.addUS(0x0028, 0x0100, {8});
+        b.add(0x7FE0, 0x0010, "OB", bytesOf({5, 0}));
+        ASSERT_TRUE(open(dicomFile(uidOf(syntax), b.bytes())));
+        const QStringList lines = image_.TextLines();
+        EXPECT_TRUE(lines.contains("0008,2111,UNKNOWN: Derived from a scan ")) << lines.join('|').toStdString();
+        EXPECT_TRUE(lines.contains("0009,1001,UNKNOWN: abcdefgh"));
+        EXPECT_TRUE(lines.contains("0009,1002,UNKNOWN: ............"));
+        ASSERT_TRUE(render());
+        EXPECT_EQ(greyRow(image_.Bitmap(), 0)[0], 5);
+    }
+}
+
+// Sequences that do not end as they should: the file ends as unreadable,
+// without a message and without reading past the file.
+TEST_F(DicomImageTest, BrokenSequencesAreRefused)
+{
+    const auto file = [](const std::function<void(DicomBuilder &)> &fill) {
+        DicomBuilder b(DicomSyntax::ExplicitLittle);
+        b.add(0x0008, 0x0060, "CS", "OT");
+        fill(b);
+        b.addUS(0x0028, 0x0100, {8});
+        b.add(0x7FE0, 0x0010, "OB", "ab");
+        return dicomFile(kExplicitLittleUid, b.bytes());
+    };
+    const auto nested = [](int depth) {
+        DicomBuilder b(DicomSyntax::ExplicitLittle);
+        for (int i = 0; i < depth; ++i)
+            b.beginSequence(0x0040, 0xA730).item();
+        for (int i = 0; i < depth; ++i)
+            b.endItem().endSequence();
+        return b.bytes();
+    };
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"sixteen levels", file([&](DicomBuilder &b) { b.raw(nested(16)); }), true},
+        {"forty levels", file([&](DicomBuilder &b) { b.raw(nested(40)); }), false},
+        {"no delimiters", file([](DicomBuilder &b) { b.beginSequence(0x0008, 0x1140).item(); }), false},
+        {"sequence delimiter inside an item",
+         file([](DicomBuilder &b) { b.beginSequence(0x0008, 0x1140).item().endSequence(); }), false},
+        {"element where an item belongs",
+         file([](DicomBuilder &b) { b.beginSequence(0x0008, 0x1140).add(0x0008, 0x1150, "UI", "1.2").endSequence(); }),
+         false},
+        {"item longer than the file", file([](DicomBuilder &b) { b.beginSequence(0x0008, 0x1140).item(4000); }), false},
+        {"element across the item's end",
+         file([](DicomBuilder &b) {
+             b.beginSequence(0x0008, 0x1140).item(10).add(0x0008, 0x1150, "UI", "1.2.840").endSequence();
+         }),
+         false},
+        {"fragment of undefined length in an icon",
+         file([](DicomBuilder &b) {
+             b.beginSequence(0x0088, 0x0200).item().beginSequence(0x7FE0, 0x0010, "OB").item();
+         }),
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(open(c.bytes), c.ok);
+        EXPECT_TRUE(image_.messages().isEmpty());
+        EXPECT_EQ(render(), c.ok);
+    }
 }
 
 // --- failures ---------------------------------------------------------------
@@ -330,18 +537,19 @@ TEST_F(DicomImageTest, BrokenFilesAreRefused)
         {"no pixel data", file([](DicomBuilder &) {}), {}},
         {"value past the end",
          file([](DicomBuilder &b) { b.header(0x0010, 0x0010, "PN", 100).raw("SUZUKI"); }), {kSizeMessage}},
-        {"undefined length sequence",
+        // The file ends inside the sequence's only item.
+        {"undefined length sequence without delimiters",
          file([](DicomBuilder &b) {
              b.header(0x0008, 0x1140, "SQ", 0xFFFFFFFF).raw(QByteArray::fromHex("feff00e0ffffffff"));
              b.add(0x7FE0, 0x0010, "OB", "ab");
          }),
-         {kSizeMessage}},
-        {"undefined length, implicit",
+         {}},
+        {"undefined length without delimiters, implicit",
          implicitFile([](DicomBuilder &b) {
              b.header(0x0008, 0x1140, "SQ", 0xFFFFFFFF).raw(QByteArray::fromHex("feff00e0ffffffff"));
              b.add(0x7FE0, 0x0010, "OB", "ab");
          }),
-         {kSizeMessage}},
+         {}},
         {"rows past the end", file([](DicomBuilder &b) { b.header(0x0028, 0x0010, "US", 0x100).raw("\x01"); }), {}},
         {"spacing past the end", file([](DicomBuilder &b) { b.header(0x0028, 0x0030, "DS", 40).raw("1\\1"); }), {}},
         {"palette past the end", file([](DicomBuilder &b) { b.header(0x0028, 0x1201, "OW", 4000).raw("ab"); }), {}},

@@ -52,6 +52,8 @@ struct Fixture {
     const char *syntaxName; // as dcmdump names the transfer syntax
     int rows;
     int columns;
+    int frames = 1;
+    bool spread = true; // values wider than 8 bits, spread from minimum to maximum
 };
 
 std::vector<Fixture> fixtures()
@@ -73,7 +75,7 @@ std::vector<Fixture> fixtures()
         sixteen.pixelRepresentation = 0;
         sixteen.frames = "2";
         sixteen.pixels = words(s.syntax, ramp(2 * 3 * 13, 20, 97, 4000));
-        out.push_back({"16 bits", imageFile(s.syntax, sixteen), s.name, 3, 13});
+        out.push_back({"16 bits", imageFile(s.syntax, sixteen), s.name, 3, 13, 2});
 
         ImageLayout eight;
         eight.rows = 2;
@@ -83,7 +85,9 @@ std::vector<Fixture> fixtures()
         eight.pixelRepresentation = 0;
         for (int v : ramp(18, 3, 41, 250))
             eight.pixels += char(v);
-        out.push_back({"8 bits", imageFile(s.syntax, eight), s.name, 2, 9});
+        out.push_back({"8 bits", imageFile(s.syntax, eight), s.name, 2, 9, 1, false});
+        out.push_back({"CT-like, 1000 private elements", ctLikeFile(s.syntax, 64, 1000), s.name, 64, 64});
+        out.push_back({"nested sequences", nestedSequencesFile(s.syntax, 21), s.name, 21, 21, 1, false});
     }
     ImageLayout twelve;
     twelve.rows = 2;
@@ -129,10 +133,8 @@ TEST(DicomTools, RenderingAgreesWithDcmtk)
         // JPEG stand-in.
         if (QByteArray(f.name) == "12 bits" || QByteArray(f.name) == "JPEG")
             continue;
-        const bool eightBits = QByteArray(f.name) == "8 bits";
-        for (int frame : {1, 2}) {
-            if (eightBits && frame == 2)
-                continue;
+        const bool eightBits = !f.spread;
+        for (int frame = 1; frame <= f.frames; ++frame) {
             SCOPED_TRACE(std::string(f.name) + " " + f.syntaxName + " frame " + std::to_string(frame));
             folder.write("fixture.dcm", f.bytes);
             // Min-max windowing spreads 16-bit values as we do; 8-bit values
