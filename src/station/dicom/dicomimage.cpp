@@ -222,6 +222,10 @@ public:
                 image_.headerComplete_ = true;
                 return true;
             }
+            if (deflated_ && !metaGroupGoesOn()) {
+                image_.headerComplete_ = true;
+                return true;
+            }
             Header h;
             if (!readHeader(file_.pos(), h))
                 return false;
@@ -436,6 +440,15 @@ private:
             if (!(c == ' ' || c == '+' || c == '-' || isDigit(c) || isLetter(c)))
                 c = '.';
         value = QString::fromLatin1(bytes);
+        // A deflated data set shares its 19th character with explicit little
+        // endian, but its elements can only be read once inflated: the walk
+        // ends with the meta group.
+        if (isDeflatedSyntax(bytes)) {
+            image_.refuse(QStringLiteral("圧縮されたデータセット（Deflate）のため、要素を読み取れません。"));
+            image_.extractable_ = false;
+            deflated_ = true;
+            return Special::Consumed;
+        }
         // The UIDs of our syntaxes share their first 18 characters
         // ("1.2.840.10008.1.2."); the 19th tells them apart.
         if (bytes.size() >= 19) {
@@ -446,15 +459,38 @@ private:
                 syntaxLittle_ = kind == '1';
             } else {
                 if (kind == '4')
-                    image_.messages_ << QStringLiteral("Unable to extract JPEG: ") + detail;
+                    image_.refuse(QStringLiteral("Unable to extract JPEG: ") + detail);
                 else if (kind == '5')
-                    image_.messages_ << QStringLiteral("Unable to extract lossless run length encoding: ") + detail;
+                    image_.refuse(QStringLiteral("Unable to extract lossless run length encoding: ") + detail);
                 else
-                    image_.messages_ << QStringLiteral("Unable to extract unknown data type: ") + detail;
+                    image_.refuse(QStringLiteral("Unable to extract unknown data type: ") + detail);
                 image_.extractable_ = false;
             }
         }
         return Special::Consumed;
+    }
+
+    static bool isDeflatedSyntax(const QByteArray &uid)
+    {
+        static const QByteArray kDeflated = "1.2.840.10008.1.2.1.99";
+        if (!uid.startsWith(kDeflated))
+            return false;
+        // The value's padding shows as "." or a space.
+        for (qsizetype i = kDeflated.size(); i < uid.size(); ++i)
+            if (uid[i] != '.' && uid[i] != ' ')
+                return false;
+        return true;
+    }
+
+    // True when the next element still belongs to the meta group (always
+    // little endian); the position is left where it was.
+    bool metaGroupGoesOn()
+    {
+        const qint64 at = file_.pos();
+        char b[2];
+        const bool more = file_.read(b, 2) && toU16(b, true) == 0x0002;
+        file_.seek(at);
+        return more;
     }
 
     Special numberOfFrames(quint32 length, QString &value)
@@ -497,9 +533,9 @@ private:
             if (number == 8 || number == 12 || number == 16) {
                 d_.bitsAllocated = number;
             } else if (image_.extractable_) {
-                image_.messages_ << QStringLiteral("This software can only read 8, 12 and 16 bit DICOM files. "
-                                                   "This file allocates %1 bits per voxel.")
-                                        .arg(number);
+                image_.refuse(QStringLiteral("This software can only read 8, 12 and 16 bit DICOM files. "
+                                             "This file allocates %1 bits per voxel.")
+                                  .arg(number));
                 image_.extractable_ = false;
             }
             break;
@@ -510,9 +546,9 @@ private:
                 d_.bitsStoredClass = 16;
             } else {
                 if (image_.extractable_)
-                    image_.messages_ << QStringLiteral("This software can only read 8, 12 and 16 bit DICOM files. "
-                                                       "This file stores %1 bits per voxel.")
-                                            .arg(number);
+                    image_.refuse(QStringLiteral("This software can only read 8, 12 and 16 bit DICOM files. "
+                                                 "This file stores %1 bits per voxel.")
+                                      .arg(number));
                 d_.bitsStoredClass = number;
                 image_.extractable_ = false;
             }
@@ -727,6 +763,7 @@ private:
     bool syntaxLittle_ = true;
     bool stop_ = false;
     bool cut_ = false;
+    bool deflated_ = false;
 };
 
 bool TDicomImage::Open(const QString &path)
@@ -740,8 +777,12 @@ bool TDicomImage::Open(const QString &path)
     description_ = DicomImageDescription{};
     bitmap_ = QImage();
     lastFrame_ = 0;
+    openMessages_.clear();
+    refusals_.clear();
+    renderer_ = DicomRenderer::None;
 
     const auto fail = [this] {
+        openMessages_ = messages_;
         extractable_ = false;
         headerComplete_ = false;
         return false;
@@ -769,16 +810,26 @@ bool TDicomImage::Open(const QString &path)
     Walk walk(*this, file);
     if (!walk.run(start))
         return fail();
-    endText(walk.textCut(), QString());
+    // The station keeps frame 1 of a multi-frame file; its note says so.
+    const int frames = description_.frameCount;
+    endText(walk.textCut(),
+            frames > 1 ? QStringLiteral("全%1フレーム（1フレーム目を取り込み）\r").arg(frames) : QString());
     if (extractable_ && !layoutDrawable(description_)) {
         const DicomImageDescription &d = description_;
-        messages_ << QStringLiteral("このDICOM画像の画素形式（%1、1画素%2サンプル、%3ビット）には対応していません。")
-                         .arg(QString::fromLatin1(d.photometric))
-                         .arg(d.samplesPerPixel)
-                         .arg(d.bitsAllocated);
+        refuse(QStringLiteral("このDICOM画像の画素形式（%1、1画素%2サンプル、%3ビット）には対応していません。")
+                   .arg(QString::fromLatin1(d.photometric))
+                   .arg(d.samplesPerPixel)
+                   .arg(d.bitsAllocated));
         extractable_ = false;
     }
+    openMessages_ = messages_;
     return true;
+}
+
+void TDicomImage::refuse(const QString &message)
+{
+    refusals_ << messages_.size();
+    messages_ << message;
 }
 
 void TDicomImage::endText(bool cut, const QString &closingLines)
@@ -920,17 +971,42 @@ bool decodeColourFrame(BoundedFile &file, qint64 start, int width, qint64 pixels
 
 bool TDicomImage::RenderFrame(int frame, bool force, const QString &path)
 {
-    if (!extractable_ || !headerComplete_) {
+    if (!headerComplete_) {
         bitmap_ = QImage();
+        renderer_ = DicomRenderer::None;
         return false;
     }
     if (frame == lastFrame_ && !force)
         return !bitmap_.isNull();
     lastFrame_ = frame;
     bitmap_ = QImage();
+    renderer_ = DicomRenderer::None;
+    messages_ = openMessages_;
     if (frame < 1)
         return false;
+    if (extractable_ && renderOwn(frame, path)) {
+        renderer_ = DicomRenderer::Station;
+        return true;
+    }
+    if (!second_)
+        return false;
+    DicomFrame drawn = second_(path, frame);
+    if (drawn.image.isNull()) {
+        // Our reader's refusal names the reason already.
+        if (refusals_.isEmpty() && !drawn.reason.isEmpty())
+            messages_ << drawn.reason;
+        return false;
+    }
+    // The page has its picture: our reader's refusals do not hold for it.
+    for (auto it = refusals_.crbegin(); it != refusals_.crend(); ++it)
+        messages_.removeAt(*it);
+    bitmap_ = std::move(drawn.image);
+    renderer_ = DicomRenderer::Second;
+    return true;
+}
 
+bool TDicomImage::renderOwn(int frame, const QString &path)
+{
     const DicomImageDescription &d = description_;
     const int bits = d.bitsAllocated;
     if (bits != 8 && bits != 12 && bits != 16)

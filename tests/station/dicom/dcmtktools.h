@@ -83,4 +83,22 @@ inline int worstDifference(const QImage &a, const QImage &b, int width, int heig
     return worst;
 }
 
+// The mean difference of all channels of all pixels within width x height;
+// -1 when either image is smaller. For lossy codecs, whose worst pixel
+// says little.
+inline double meanDifference(const QImage &a, const QImage &b, int width, int height)
+{
+    if (a.width() < width || a.height() < height || b.width() < width || b.height() < height || width * height == 0)
+        return -1;
+    double sum = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    }
+    return sum / (3.0 * width * height);
+}
+
 } // namespace vexa::test

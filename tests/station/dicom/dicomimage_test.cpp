@@ -131,6 +131,8 @@ TEST_F(DicomImageTest, ElementTextOfEveryKindOfValue)
         "0029,0010,UNKNOWN: VEXA01",
         "6000,0010,Overlay: 2",
         "7FE0,0010,Pixel Data: 24",
+        // the note of a multi-frame file
+        "全2フレーム（1フレーム目を取り込み）",
         "",
     };
     EXPECT_EQ(image_.TextLines(), expected);
