@@ -1037,6 +1037,79 @@ TEST_F(DicomImageTest, HugeFramesAreRefusedBeforeAllocating)
     EXPECT_FALSE(render());
 }
 
+// --- the second renderer ------------------------------------------------------
+
+// Our reader draws what it can; only the rest goes to the second renderer.
+// When that draws the frame, our refusals are no longer said; when it
+// cannot, its reason is said only if ours gave none.
+TEST_F(DicomImageTest, SecondRendererTakesWhatOursCannotDraw)
+{
+    const QString refusal = QStringLiteral("このDICOM画像の画素形式（YBR_FULL、1画素3サンプル、8ビット）には対応していません。");
+    const auto layout = [](int samples, const QByteArray &photometric, int pixelBytes) {
+        ImageLayout l;
+        l.columns = 4;
+        l.bitsAllocated = 8;
+        l.bitsStored = 8;
+        l.samples = samples;
+        l.photometric = photometric;
+        l.pixels = QByteArray(pixelBytes, '\x20');
+        return imageFile(DicomSyntax::ExplicitLittle, l);
+    };
+    // A decimal string our reader cannot read: a message that is no refusal.
+    DicomBuilder spaced(DicomSyntax::ExplicitLittle);
+    spaced.add(0x0028, 0x0030, "DS", "x");
+    spaced.addUS(0x0028, 0x0100, {8});
+    spaced.add(0x7FE0, 0x0010, "OB", QByteArray(2, '\x20'));
+    const QString notANumber = QStringLiteral("Unable to convert the string  to a real number");
+
+    const QImage secondPicture = [] {
+        QImage picture(5, 3, QImage::Format_RGB888);
+        picture.fill(Qt::magenta);
+        return picture;
+    }();
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        bool secondDraws;
+        bool secondAsked;
+        DicomRenderer renderer;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {"ours draws", layout(1, "MONOCHROME2", 4), true, false, DicomRenderer::Station, {}},
+        {"ours refuses, second draws", layout(3, "YBR_FULL", 12), true, true, DicomRenderer::Second, {}},
+        {"ours refuses, second cannot", layout(3, "YBR_FULL", 12), false, true, DicomRenderer::None, {refusal}},
+        // Pixel data shorter than one frame.
+        {"ours fails silently, second draws", layout(1, "MONOCHROME2", 2), true, true, DicomRenderer::Second, {}},
+        {"ours fails silently, second cannot", layout(1, "MONOCHROME2", 2), false, true, DicomRenderer::None,
+         {"second: no"}},
+        {"a message that is no refusal stays", dicomFile(kExplicitLittleUid, spaced.bytes()), true, false,
+         DicomRenderer::Station, {notANumber}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int asked = 0;
+        TDicomImage reader([&](const QString &path, int frame) {
+            ++asked;
+            EXPECT_EQ(path, path_);
+            EXPECT_EQ(frame, 1);
+            return c.secondDraws ? DicomFrame{secondPicture, QString()} : DicomFrame{QImage(), "second: no"};
+        });
+        path_ = write(c.bytes);
+        ASSERT_TRUE(reader.Open(path_));
+        EXPECT_EQ(reader.RenderFrame(1, true, path_), c.renderer != DicomRenderer::None);
+        EXPECT_EQ(asked, c.secondAsked ? 1 : 0);
+        EXPECT_EQ(reader.renderer(), c.renderer);
+        EXPECT_EQ(reader.messages(), c.messages);
+        if (c.renderer == DicomRenderer::Second) {
+            EXPECT_EQ(reader.Bitmap(), secondPicture);
+        }
+        // Drawing again starts from the messages of the walk.
+        EXPECT_EQ(reader.RenderFrame(1, true, path_), c.renderer != DicomRenderer::None);
+        EXPECT_EQ(reader.messages(), c.messages);
+    }
+}
+
 // --- names --------------------------------------------------------------------
 
 TEST(DicomDictionary, NamesAndTextFlags)
