@@ -2,7 +2,6 @@
 
 #include "dicom/dicomdictionary.h"
 #include "files/pagelimits.h"
-#include "text/cp932.h"
 #include "text/wholenumber.h"
 
 #include <QFile>
@@ -105,15 +104,22 @@ bool isValueChar(char c)
     return c == ' ' || c == '+' || c == '-' || c == '/' || c == '\\' || isDigit(c) || isLetter(c);
 }
 
+// Only ASCII survives, which reads the same in CP932, so no code page
+// converter (costly to set up for each of thousands of values) is needed.
 QString charsText(QByteArray bytes)
 {
     for (char &c : bytes)
         if (!isValueChar(c))
             c = '.';
-    return text::fromCp932(bytes);
+    return QString::fromLatin1(bytes);
 }
 
-QString hex4(quint16 v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper(); }
+QString hex4(quint16 v)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const char text[4] = {kDigits[v >> 12], kDigits[(v >> 8) & 0xF], kDigits[(v >> 4) & 0xF], kDigits[v & 0xF]};
+    return QString::fromLatin1(text, 4);
+}
 
 bool vrIs(const char vr[2], const char *const list[], std::size_t count)
 {
@@ -606,8 +612,18 @@ private:
 
     static QString entry(const Header &h, const dicom::ElementName &name, int depth, const QString &value)
     {
-        return indent(depth) + hex4(h.group) + QLatin1Char(',') + hex4(h.element) + QLatin1Char(',')
-               + QLatin1String(name.description) + QStringLiteral(": ") + value + QLatin1Char('\r');
+        QString line;
+        line.reserve(2 * depth + 13 + qstrlen(name.description) + value.size());
+        line += indent(depth);
+        line += hex4(h.group);
+        line += QLatin1Char(',');
+        line += hex4(h.element);
+        line += QLatin1Char(',');
+        line += QLatin1String(name.description);
+        line += QLatin1String(": ");
+        line += value;
+        line += QLatin1Char('\r');
+        return line;
     }
 
     // Adds one element's entry to the text. The first entry that would take
@@ -633,8 +649,9 @@ private:
             return false;
         }
         // A value whose entry could not fit the text is passed over unread.
+        // The entry: indent, "GGGG,EEEE,", the description, ": ", the value, "\r".
         const bool number = !name.text && (h.length == 1 || h.length == 2 || h.length == 4);
-        const qint64 shortest = entry(h, name, depth, QString()).size() + (number ? 1 : qint64(h.length));
+        const qint64 shortest = 2 * depth + 10 + qint64(qstrlen(name.description)) + 3 + (number ? 1 : qint64(h.length));
         if (cut_ || image_.text_.size() + shortest > kMaxTextLength) {
             cut_ = true;
             return file_.skip(h.length);

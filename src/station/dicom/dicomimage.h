@@ -18,6 +18,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <utility>
+
 namespace vexa {
 
 // What the element walk learnt about the image.
