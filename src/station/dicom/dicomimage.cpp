@@ -305,7 +305,7 @@ private:
             const quint32 field = toU32(b + 2, little_);
             quint32 length = field;
             bool hasVr = false;
-            const char *vr = nullptr;
+            char vr[2] = {0, 0};
             // Items and delimiters never carry a representation.
             if ((explicitVr_ || firstElement_) && group != 0xFFFE) {
                 const char low[2] = {char(field & 0xFF), char((field >> 8) & 0xFF)};
@@ -313,25 +313,31 @@ private:
                 // The representation sits in the low pair of a little-endian
                 // field and in the high pair of a big-endian one.
                 const char *own = little_ ? low : high;
+                const char *found = nullptr;
+                bool longForm = false;
                 if (isLongVr(low) || isLongVr(high)) {
-                    vr = isLongVr(low) ? low : high;
+                    found = isLongVr(low) ? low : high;
+                    longForm = true;
                 } else if (isShortVr(low)) {
                     length = field >> 16;
-                    hasVr = true;
-                    vr = low;
+                    found = low;
                 } else if (isShortVr(high)) {
                     length = field & 0xFFFF;
-                    hasVr = true;
-                    vr = high;
+                    found = high;
                 } else if (isOtherLongVr(own)) {
-                    vr = own;
+                    found = own;
+                    longForm = true;
                 }
-                if (vr && !hasVr) {
+                if (found) {
+                    vr[0] = found[0];
+                    vr[1] = found[1];
+                    hasVr = true;
+                }
+                if (longForm) {
                     char n[4];
                     if (!file_.read(n, 4))
                         return false;
                     length = toU32(n, little_);
-                    hasVr = true;
                 }
             }
             // A first length of 0x04000000 is a length of 4 in the other byte order.
@@ -345,7 +351,7 @@ private:
             if (firstElement_ && hasVr)
                 explicitVr_ = true;
             firstElement_ = false;
-            h = {group, element, length, {vr ? vr[0] : char(0), vr ? vr[1] : char(0)}};
+            h = {group, element, length, {vr[0], vr[1]}};
             return true;
         }
     }
