@@ -7,6 +7,7 @@
 #include "database/dberrormes.h"
 #include "database/keywordtab.h"
 #include "database/listfile.h"
+#include "dicom/dcmtkframe.h"
 #include "dicom/dicomimage.h"
 #include "filing/filingwindows.h"
 #include "filing/logwindows.h"
@@ -96,7 +97,7 @@ TMainForm::TMainForm(const QString &programFolder, OperatorPrompts &prompts, Set
     settings_ = std::make_unique<TRegistory>();
     settings_->Load(settingsStore_);
     // 5. The DICOM reader and the text lines of the last DICOM file read.
-    dicom_ = std::make_unique<TDicomImage>();
+    dicom_ = std::make_unique<TDicomImage>(renderDicomFrameWithDcmtk);
     dicomTextLines_.clear();
     // 6. No page selected yet.
     selectedPage = -1;
