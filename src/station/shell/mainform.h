@@ -235,6 +235,10 @@ public:
     // Commands whose behaviour is not available yet; they stay disabled.
     bool isUnbuilt(const QAction *action) const { return unbuilt_.contains(action); }
 
+    // No menu on a right click on the tool bar or menu bar: its only entry
+    // would hide the tool bar with the patient number box and "保存".
+    QMenu *createPopupMenu() override { return nullptr; }
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -277,6 +281,8 @@ private:
     QString scanSource_;
     StationWindows *windows_ = nullptr;
     QSet<const QAction *> unbuilt_;
+    // Names of the list files that were there but did not load: never written back.
+    QSet<QString> unloadedLists_;
     bool shown_ = false;
     bool closed_ = false;
 };
