@@ -1,10 +1,17 @@
 #!/bin/bash
-# QR decoding benchmark. $1: the benchmark build folder (with bin/vexatool
-# and bin/qrdecode_bench). Makes the frames (300 x 300 pixels, as an operator
-# frames a cover sheet's code), then in the same run:
-#   1. the decode in one process: ours against libzbar (Google Benchmark);
-#   2. the whole process: `vexatool qr-decode` against `zbarimg`.
-# Prints the times and the ratios per image (below 1: ours is faster).
+# QR decoding benchmark. $1: the benchmark build folder (with bin/vexatool,
+# bin/qrdecode_bench, bin/qrscanset and bin/qrscanset_bench). In the same
+# run:
+#   1. the scanned cover-sheet set (frames and A4 pages at 200 dpi, made by
+#      the tests' generator): how many each engine reads (ours, the
+#      station's two engines, zxing-cpp, zbarimg), wrong texts, and the
+#      processor time of a frame against libzbar and of a page against
+#      zxing-cpp, on one core;
+#   2. clean frames (300 x 300 pixels, as an operator frames a cover
+#      sheet's code): the decode in one process, ours against libzbar
+#      (Google Benchmark);
+#   3. the whole process: `vexatool qr-decode` against `zbarimg`.
+# Prints the times and the ratios (below 1: ours is faster).
 # QRBENCH_RUNS sets the number of process runs per image (default 40).
 set -euo pipefail
 build="${1:?usage: run.sh BUILD_DIR}"
@@ -13,6 +20,17 @@ bench="$build/bin/qrdecode_bench"
 runs="${QRBENCH_RUNS:-40}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+
+pin=()
+if command -v taskset >/dev/null 2>&1; then
+  pin=(taskset -c 0)
+fi
+
+echo "== scanned cover sheets: every engine on the same files"
+"$build/bin/qrscanset" "$work/set" >/dev/null
+status=0
+"${pin[@]}" "$build/bin/qrscanset_bench" "$work/set" || status=$?
+echo
 
 # Frames: a version 1 symbol (level L, bytes, as the cover sheet prints it)
 # upright, turned, cut from a JPEG cover page, and a version 6 symbol.
@@ -52,3 +70,4 @@ for image in "${images[@]}"; do
   summary+=("$(printf 'RATIO qrdecode: vexatool qr-decode %s / zbarimg (wall)\t%s\t<=\t1.0' "$(basename "$image")" "$(ratio "$ours_wall" "$zbar_wall")")")
 done
 printf '%s\n' "${summary[@]}"
+exit "$status"

@@ -1,5 +1,7 @@
 // The QR decoder from a frame of pixels, the station's entry (TQRDecode):
-// grey levels, binarisation and the whole decode.
+// grey levels, binarisation and the whole decode; then the same pixels read
+// as the station reads a frame and searched as a page, with the second
+// engine.
 //
 // Input: a format byte, the width and the height (16 bits each, big endian,
 // taken modulo 401), a byte of row padding (modulo 16), then the pixels row
@@ -8,6 +10,7 @@
 // way the station hands over its cut frame (grey, RGB888, and RGB16, which
 // the decoder converts first).
 #include "qrdecode/qrdecode.h"
+#include "qrdecode/qrreader.h"
 
 #include <QImage>
 
@@ -72,23 +75,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // decode of the same frame must give the same answer.
     vexa::TQRDecode decoder;
     vexa::QrDecodeResult first;
+    QImage image;
+    QImage holder;
+    vexa::QrPixelView view{pixels.data(), width, height, std::ptrdiff_t(stride), frame.viewFormat};
     if (frame.imageFormat == QImage::Format_Invalid) {
-        const vexa::QrPixelView view{pixels.data(), width, height, std::ptrdiff_t(stride), frame.viewFormat};
         decoder.Decode(view);
         first = decoder.Result();
         decoder.Decode(view);
     } else {
-        QImage image(width, height, frame.imageFormat);
+        image = QImage(width, height, frame.imageFormat);
         for (int y = 0; y < image.height(); ++y)
             std::memcpy(image.scanLine(y), pixels.data() + std::size_t(y) * stride,
                         std::size_t(width) * frame.bytesPerPixel);
         decoder.Decode(image);
         first = decoder.Result();
         decoder.Decode(image);
+        view = vexa::PixelViewOf(image, holder);
     }
     if (!sameResult(first, decoder.Result()))
         std::abort();
     if (decoder.Result().Ok())
         (void)decoder.DecodedText();
+
+    vexa::QrSymbolReader reader(decoder);
+    const vexa::QrReading inFrame = reader.ReadFrame(view);
+    const vexa::QrReading onPage = reader.SearchPage(view);
+    // Text only from an engine that read it; our decoder's answer for the
+    // frame is the one it gave above.
+    for (const vexa::QrReading *r : {&inFrame, &onPage})
+        if (!r->Ok() && !r->bytes.isEmpty())
+            std::abort();
+    if (!sameResult(first, inFrame.ours))
+        std::abort();
     return 0;
 }

@@ -44,7 +44,7 @@ int usage()
                "  folder [--base DIR] [--front1 T] [--back1 T] ... [--front4 T] [--back4 T] NUMBER\n"
                "  settings [--file PATH] [--set NAME=VALUE]...\n"
                "  dicom [--png OUT.png] FILE\n"
-               "  qr-decode [--raw] IMAGE\n"
+               "  qr-decode [--page] [--raw] IMAGE\n"
                "  qr-encode [--version V] [--level L|M|Q|H] [--mode auto|numeric|alnum|byte|kanji]\n"
                "      [--mask auto|0..7] [--module N] [--pbm] TEXT [OUTPUT.png]\n"
                "  pdf --output OUT.pdf [--width W] [--height H] [--quality Q] [--stretch]\n"

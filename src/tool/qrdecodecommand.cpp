@@ -3,6 +3,8 @@
 #include "tool/qrdecodecommand.h"
 
 #include "qrdecode/qrdecode.h"
+#include "qrdecode/qrreader.h"
+#include "text/cp932.h"
 #include "tool/pageplane.h"
 
 #include <QIODevice>
@@ -20,6 +22,8 @@ std::optional<QrDecodeArgs> parseQrDecodeArgs(const QStringList &args)
     for (const QString &arg : args) {
         if (arg == QLatin1String("--raw")) {
             parsed.raw = true;
+        } else if (arg == QLatin1String("--page")) {
+            parsed.page = true;
         } else if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
             return std::nullopt;
         } else {
@@ -34,23 +38,25 @@ std::optional<QrDecodeArgs> parseQrDecodeArgs(const QStringList &args)
 
 int printQrDecodeUsage(QIODevice &err)
 {
-    err.write("usage: vexatool qr-decode [--raw] IMAGE\n");
+    err.write("usage: vexatool qr-decode [--page] [--raw] IMAGE\n");
     return 2;
 }
 
-int decodeAndPrint(const QrPixelView &frame, bool raw, QIODevice &out, QIODevice &err)
+int decodeAndPrint(const QrPixelView &image, const QrDecodeArgs &args, QIODevice &out, QIODevice &err)
 {
     TQRDecode decoder;
-    if (!decoder.Decode(frame)) {
-        const QString message = decoder.ErrorMessage();
+    QrSymbolReader reader(decoder);
+    const QrReading reading = args.page ? reader.SearchPage(image) : reader.ReadFrame(image);
+    if (!reading.Ok()) {
+        const QString message = reading.ours.message;
         // An internal fault carries no message of its own.
         WriteLine(err, message.isEmpty() ? QStringLiteral("qr-decode: the symbol could not be decoded") : message);
         return 1;
     }
-    if (raw)
-        out.write(decoder.DecodedBytes());
+    if (args.raw)
+        out.write(reading.bytes);
     else
-        WriteLine(out, decoder.DecodedText());
+        WriteLine(out, text::fromCp932(reading.bytes));
     return 0;
 }
 
@@ -62,7 +68,7 @@ std::optional<int> runQuickQrDecodeCommand(const QStringList &args, QIODevice &o
     tool::PagePlane plane;
     if (!tool::ReadPagePlane(parsed->path, plane))
         return std::nullopt;
-    return decodeAndPrint(plane.View(), parsed->raw, out, err);
+    return decodeAndPrint(plane.View(), *parsed, out, err);
 }
 
 } // namespace vexa

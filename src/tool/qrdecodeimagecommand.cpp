@@ -52,7 +52,7 @@ int runQrDecodeCommand(const QStringList &args, QIODevice &out, QIODevice &err)
         return 1;
     }
     QImage holder;
-    return decodeAndPrint(PixelViewOf(image, holder), parsed->raw, out, err);
+    return decodeAndPrint(PixelViewOf(image, holder), *parsed, out, err);
 }
 
 int runQrDecodeCommand(const QStringList &args)

@@ -1,13 +1,15 @@
 #pragma once
 // The lower-right alignment pattern of versions 2 to 6: its position
-// estimated from the three finder patterns, then refined on the image to
-// the middle of the light ring around its dark centre module.
+// estimated from the three finder patterns, then found on the image as the
+// dark centre module framed by light on every side, nearest the estimate.
 
 #include "qrdecode/qrtypes.h"
 
+#include <vector>
+
 namespace vexa {
 
-class TFinderPattern;
+struct QrFinder;
 
 // The logical alignment positions of a version: the module coordinates of
 // the alignment pattern centres along one side.
@@ -22,20 +24,21 @@ struct TAlignment {
 
 class TAlignmentPattern {
 public:
-    // NoAlignmentPattern when the refinement runs off the image.
-    QrCode Search(const TPlaneBoolean &plane, const TFinderPattern &finder, std::int64_t scale, int version);
+    // NoAlignmentPattern when no pattern lies within four modules of the
+    // estimate.
+    QrCode Search(const TPlaneBoolean &plane, const QrFinder &ul, const QrFinder &ur, const QrFinder &dl,
+                  double moduleSize, int version);
 
-    TAlignment logical;
-    QrPoint estimate; // from the finders
-    QrPoint centre;   // refined on the image
+    QrPointF estimate; // from the finders
+    QrPointF centre;   // found on the image
 
-    // E11 = E10 + E01 - E00 with E00 = UL + (3, 3), E10 = UR + (-3, 3) and
-    // E01 = DL + (3, -3) modules, stepped with the upper-right pitch.
-    static QrPoint Estimate(const TFinderPattern &finder, std::int64_t scale);
-    // From the estimate to the nearest dark pixel (squares of growing
-    // radius), then outwards to the light ring on each side; false when a
-    // search reaches the border first.
-    static bool Refine(const TPlaneBoolean &plane, QrPoint estimate, QrPoint &centre);
+    // The centre of module (n - 7, n - 7) as the three finder centres place
+    // it when the symbol is a parallelogram.
+    static QrPointF Estimate(const QrFinder &ul, const QrFinder &ur, const QrFinder &dl, int version);
+    // The nearest pattern to the estimate within `reach` pixels: along a
+    // row and down a column through its centre, light, dark and light runs
+    // of about one module each. False when there is none.
+    static bool Find(const TPlaneBoolean &plane, QrPointF estimate, double moduleSize, double reach, QrPointF &centre);
 };
 
 } // namespace vexa

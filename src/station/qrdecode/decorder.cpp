@@ -116,14 +116,36 @@ QrCode TDecorder::Decode(const TPlaneBoolean &plane, QByteArray &text)
     text.clear();
     message_.clear();
     errorCode_ = 0;
-    const QrCode read = reader_.Read(plane);
-    if (read == QrCode::InternalFault)
-        return read;
-    if (read != QrCode::Success) {
-        Fail(read);
-        return read;
+    const QrCode located = reader_.Locate(plane);
+    if (located == QrCode::InternalFault)
+        return located;
+    if (located != QrCode::Success) {
+        Fail(located);
+        return located;
     }
-    return DecodeMatrix(reader_.matrix, text);
+    // The version follows from the finders' distance in modules, which a
+    // blurred or noisy scan can put one version off: the neighbours are
+    // tried after it. A wrong version cannot pass the error correction, so
+    // the failure reported is the one at the version located.
+    const int locatedVersion = reader_.version;
+    QrCode first = QrCode::Success;
+    for (const int v : {locatedVersion, locatedVersion - 1, locatedVersion + 1}) {
+        if (v < 1 || v > 6)
+            continue;
+        QrCode code = reader_.Sample(plane, v);
+        if (code == QrCode::Success)
+            code = DecodeMatrix(reader_.matrix, text);
+        if (code == QrCode::Success) {
+            message_.clear();
+            errorCode_ = 0;
+            return code;
+        }
+        if (first == QrCode::Success)
+            first = code;
+    }
+    text.clear();
+    Fail(first);
+    return first;
 }
 
 } // namespace vexa

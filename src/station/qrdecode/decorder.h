@@ -15,8 +15,10 @@ namespace vexa {
 
 class TDecorder {
 public:
-    // The image side, then the symbol. Success with the bytes in text, or
-    // the failure's code with its message (none for InternalFault).
+    // The image side, then the symbol, at the version the finders give and
+    // then at its neighbours. Success with the bytes in text, or the
+    // failure at the version the finders give, with its message (none for
+    // InternalFault).
     QrCode Decode(const TPlaneBoolean &plane, QByteArray &text);
 
     // The symbol side alone, from a module matrix. UnsupportedVersion for a

@@ -1,8 +1,8 @@
 #include "qrdecode/finderpattern.h"
 
+#include <algorithm>
 #include <bit>
-#include <cstdlib>
-#include <list>
+#include <cmath>
 
 namespace vexa {
 
@@ -24,235 +24,254 @@ bool TFinderPattern::PassesRatio(const int runs[5], std::int64_t scale)
 
 namespace {
 
-// One line of the scan. pixel(k) tells whether position k is dark;
-// record(k, total) is called when the light pixel at k ends a dark run and
-// the last five runs pass the ratio test.
-template <typename Pixel, typename Record>
-void ScanLine(int length, std::int64_t scale, Pixel pixel, Record record)
+// The five runs through (x0, y0) along the step (dx, dy): the dark run that
+// holds the point and the light and dark runs on each side of it, in the
+// order {dark, light, centre, light, dark}. `offset` is where the middle of
+// the centre run lies from the point, in steps. False when the point is
+// light, when a run is longer than maxRun, or when the image ends before an
+// outer dark run has begun.
+bool RunsThrough(const TPlaneBoolean &plane, int x0, int y0, int dx, int dy, int maxRun, int runs[5], double &offset)
 {
-    int runs[5] = {0, 0, 0, 0, 0};
-    int slot = 0;
-    bool dark = false; // every line starts in a light run
-    for (int k = 0; k < length; ++k) {
-        const bool p = pixel(k);
-        if (p == dark) {
-            ++runs[slot];
-            continue;
-        }
-        if (!p) {
-            int ordered[5];
-            int total = 0;
-            for (int q = 0; q < 5; ++q) {
-                ordered[q] = runs[(slot + 1 + q) % 5];
-                total += ordered[q];
+    if (!plane.Contains(x0, y0) || !plane.Get(x0, y0))
+        return false;
+    // counts[0]: centre part, [1]: light, [2]: outer dark, walking one way.
+    auto walk = [&](int sign, int counts[3]) {
+        int x = x0;
+        int y = y0;
+        for (int part = 0; part < 3; ++part) {
+            const bool dark = part != 1;
+            int n = 0;
+            while (plane.Contains(x, y) && (plane.Get(x, y) != 0) == dark) {
+                if (++n > maxRun)
+                    return false;
+                x += sign * dx;
+                y += sign * dy;
             }
-            if (TFinderPattern::PassesRatio(ordered, scale))
-                record(k, total);
+            counts[part] = n;
+            // The border may end the outer dark run, never an inner one.
+            if (!plane.Contains(x, y) && part < 2)
+                return false;
         }
-        slot = (slot + 1) % 5;
-        runs[slot] = 1;
-        dark = p;
-    }
-    // A run still open at the end of the line is not tested: a pattern that
-    // ends at the border has no light pixel after it.
+        return counts[2] > 0;
+    };
+    int back[3];
+    int ahead[3];
+    if (!walk(-1, back) || !walk(1, ahead))
+        return false;
+    runs[0] = back[2];
+    runs[1] = back[1];
+    runs[2] = back[0] + ahead[0] - 1;
+    runs[3] = ahead[1];
+    runs[4] = ahead[2];
+    offset = (ahead[0] - back[0]) / 2.0;
+    return true;
 }
 
-bool Near(const QrSegment &a, const QrSegment &b)
+int Sum(const int runs[5]) { return runs[0] + runs[1] + runs[2] + runs[3] + runs[4]; }
+
+// Each run within `ones` modules of 1 (the outer four) or `centre` modules
+// of 3, a module being a seventh of their sum.
+bool PassesRatioWithin(const int runs[5], double ones, double centre)
 {
-    return std::abs(a.x1 - b.x1) <= 1 && std::abs(a.y1 - b.y1) <= 1 && std::abs(a.x2 - b.x2) <= 1
-           && std::abs(a.y2 - b.y2) <= 1;
+    const double m = Sum(runs) / 7.0;
+    return std::fabs(runs[0] - m) <= ones * m && std::fabs(runs[1] - m) <= ones * m
+           && std::fabs(runs[2] - 3 * m) <= centre * m && std::fabs(runs[3] - m) <= ones * m
+           && std::fabs(runs[4] - m) <= ones * m;
 }
 
-bool OnFarLine(const QrSegment &s, const QrSegment &l)
+// Blur rounds the corners of the dark centre square, so a line through
+// them (a row or column of a pattern turned 45 degrees, a diagonal of an
+// upright one) finds the centre run short by up to a module. Lines are
+// first taken with that allowance; then the pattern must pass the strict
+// test along one pair of lines, its row and column or its two diagonals.
+bool PassesLoose(const int runs[5]) { return PassesRatioWithin(runs, 0.5, 1.0); }
+// Diagonal steps are coarser: three quarters of a module for every run.
+bool PassesDiagonal(const int runs[5]) { return PassesRatioWithin(runs, 0.75, 1.0); }
+bool PassesStrictDiagonal(const int runs[5]) { return PassesRatioWithin(runs, 0.75, 0.75); }
+
+struct Pool {
+    double x = 0, y = 0, h = 0, v = 0; // sums
+    int hits = 0;
+    QrPointF Centre() const { return {x / hits, y / hits}; }
+    double Width() const { return (h + v) / (2.0 * hits); }
+};
+
+// A row hit whose centre run is centred at cx on row y, T pixels wide in
+// all: checked down its column (about as tall as wide), along its row again
+// from the centre found there, and along the diagonals through that centre.
+// True with the pattern's centre and widths.
+bool Confirm(const TPlaneBoolean &plane, std::int64_t scale, double cx, int y, int total, QrFinder &finder)
 {
-    return s.Horizontal() ? std::abs(s.y1 - l.y1) > 1 : std::abs(s.x1 - l.x1) > 1;
+    int column[5];
+    int row[5];
+    int diagonal[5];
+    int antidiagonal[5];
+    double offset = 0;
+    const int x0 = static_cast<int>(cx);
+    if (!RunsThrough(plane, x0, y, 0, 1, total, column, offset) || !PassesLoose(column))
+        return false;
+    const int heightV = Sum(column);
+    if (heightV * 5 < total * 3 || heightV * 3 > total * 5)
+        return false;
+    const double cy = y + 0.5 + offset;
+    const int y0 = static_cast<int>(cy);
+    if (!RunsThrough(plane, x0, y0, 1, 0, 2 * total, row, offset) || !PassesLoose(row))
+        return false;
+    const int widthH = Sum(row);
+    const double cx2 = x0 + 0.5 + offset;
+    const int x1 = static_cast<int>(cx2);
+    if (!RunsThrough(plane, x1, y0, 1, 1, 2 * total, diagonal, offset) || !PassesDiagonal(diagonal))
+        return false;
+    const bool straight = TFinderPattern::PassesRatio(column, scale) && TFinderPattern::PassesRatio(row, scale);
+    if (!straight
+        && !(PassesStrictDiagonal(diagonal) && RunsThrough(plane, x1, y0, 1, -1, 2 * total, antidiagonal, offset)
+             && PassesStrictDiagonal(antidiagonal)))
+        return false;
+    finder.centre = {cx2, cy};
+    finder.widthH = widthH;
+    finder.widthV = heightV;
+    finder.hits = 1;
+    return true;
 }
 
 } // namespace
 
-TLines TFinderPattern::ScanLines(const TPlaneBoolean &plane, std::int64_t scale)
+std::vector<QrFinder> TFinderPattern::FindAll(const TPlaneBoolean &plane, std::int64_t scale, int groupingFactor)
 {
-    TLines found;
+    std::vector<Pool> pools;
+    const double reach = groupingFactor / 2.5; // in modules
+    auto pool = [&](const QrFinder &hit) {
+        for (Pool &p : pools) {
+            const double width = p.Width();
+            const double ratio = hit.Width() / width;
+            if (ratio > 0.6 && ratio < 1.67 && Distance(hit.centre, p.Centre()) <= reach * width / 7) {
+                p.x += hit.centre.x, p.y += hit.centre.y, p.h += hit.widthH, p.v += hit.widthV, ++p.hits;
+                return;
+            }
+        }
+        pools.push_back({hit.centre.x, hit.centre.y, hit.widthH, hit.widthV, 1});
+    };
+
     const int w = plane.Width();
     const int h = plane.Height();
     for (int y = 0; y < h; ++y) {
-        ScanLine(
-            w, scale, [&](int x) { return plane.Get(x, y) != 0; },
-            [&](int x, int total) { found.push_back({x - total, y, x - 1, y}); });
+        const std::uint8_t *row = plane.Row(y);
+        int runs[5] = {0, 0, 0, 0, 0};
+        int slot = 0;
+        bool dark = false; // every line starts in a light run
+        for (int x = 0; x < w; ++x) {
+            const bool p = row[x] != 0;
+            if (p == dark) {
+                ++runs[slot];
+                continue;
+            }
+            if (!p) {
+                // A dark run ended at x - 1: the last five runs, oldest first.
+                int ordered[5];
+                for (int q = 0; q < 5; ++q)
+                    ordered[q] = runs[(slot + 1 + q) % 5];
+                if (ordered[0] > 0 && PassesLoose(ordered)) {
+                    const int total = Sum(ordered);
+                    const double cx = x - ordered[4] - ordered[3] - ordered[2] / 2.0;
+                    QrFinder hit;
+                    if (Confirm(plane, scale, cx, y, total, hit))
+                        pool(hit);
+                }
+            }
+            slot = (slot + 1) % 5;
+            runs[slot] = 1;
+            dark = p;
+        }
+        // A run still open at the end of the line is not tested: a pattern
+        // that ends at the border has no light pixel after it.
     }
-    for (int x = 0; x < w; ++x) {
-        ScanLine(
-            h, scale, [&](int y) { return plane.Get(x, y) != 0; },
-            [&](int y, int total) { found.push_back({x, y - total, x, y - 1}); });
-    }
+    std::vector<QrFinder> found;
+    for (const Pool &p : pools)
+        found.push_back({p.Centre(), p.h / p.hits, p.v / p.hits, p.hits});
     return found;
 }
 
-TLines TFinderPattern::GroupCandidates(const TLines &candidates, int factor)
-{
-    TLines centres;
-    // A linked list, so that removing a group costs no more than the group.
-    std::list<QrSegment> work(candidates.begin(), candidates.end());
-    std::vector<std::list<QrSegment>::iterator> group;
-    for (const QrSegment &c : candidates) {
-        group.clear();
-        QrSegment s = c;
-        for (auto it = work.begin(); it != work.end(); ++it) {
-            if (Near(*it, s)) {
-                group.push_back(it);
-                s = *it;
-            } else if (Crosses(*it, s) || OnFarLine(s, *it)) {
-                break;
-            }
-        }
-        if (group.empty())
-            continue;
-        const std::int64_t count = static_cast<std::int64_t>(group.size());
-        const QrSegment middle = *group[group.size() / 2];
-        if (Length(middle) < count * factor)
-            centres.push_back(middle);
-        for (auto it : group)
-            work.erase(it);
-    }
-    return centres;
-}
-
-TPoints TFinderPattern::Centres(const TLines &segments)
-{
-    TPoints points;
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-        for (std::size_t j = i + 1; j < segments.size(); ++j) {
-            const QrSegment &a = segments[i];
-            const QrSegment &b = segments[j];
-            if (!Crosses(a, b))
-                continue;
-            const QrSegment &h = a.Horizontal() ? a : b;
-            const QrSegment &v = a.Horizontal() ? b : a;
-            points.push_back({h.Midpoint().x, v.Midpoint().y});
-            if (points.size() > 3)
-                return points;
-        }
-    }
-    return points;
-}
-
-bool TFinderPattern::Direction(const TPoints &p, std::int64_t scale, std::int64_t &sin, std::int64_t &cos)
-{
-    if (p.size() != 3)
-        return false;
-    static constexpr int kSides[3][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}}; // ends A, B and the corner
-    int best = 0;
-    std::int64_t bestLength = Distance(p[0], p[1]);
-    for (int s = 1; s < 3; ++s) {
-        const std::int64_t length = Distance(p[kSides[s][0]], p[kSides[s][1]]);
-        if (length > bestLength) {
-            best = s;
-            bestLength = length;
-        }
-    }
-    const QrPoint a = p[kSides[best][0]];
-    const QrPoint b = p[kSides[best][1]];
-    const QrPoint c = p[kSides[best][2]];
-    QrPoint target;
-    if (c.y <= a.y && c.y <= b.y)
-        target = b.x > a.x ? b : a;
-    else if (c.x >= a.x && c.x >= b.x)
-        target = b.y > a.y ? b : a;
-    else if (c.y >= a.y && c.y >= b.y)
-        target = a.x < b.x ? a : b;
-    else
-        target = a.y < b.y ? a : b;
-    const std::int64_t d = Distance(c, target);
-    if (d == 0)
-        return false;
-    sin = (static_cast<std::int64_t>(target.y) - c.y) * scale / d;
-    cos = (static_cast<std::int64_t>(target.x) - c.x) * scale / d;
-    return true;
-}
-
-TFinderPattern::Roles TFinderPattern::AssignRoles(const TPoints &p, std::int64_t sin, std::int64_t cos)
+TFinderPattern::Roles TFinderPattern::AssignRoles(const std::vector<QrPointF> &p)
 {
     Roles roles;
     if (p.size() != 3)
         return roles;
-    // better(i, j): point i beats point j for the role.
-    auto pick = [&](auto better) {
-        int chosen = 0;
-        for (int i = 1; i < 3; ++i)
-            if (better(p[i], p[chosen]))
-                chosen = i;
-        return chosen;
-    };
-    auto by = [](auto key, auto tie) {
-        return [=](const QrPoint &a, const QrPoint &b) { return key(a, b) || (!key(b, a) && tie(a, b)); };
-    };
-    auto largerX = [](const QrPoint &a, const QrPoint &b) { return a.x > b.x; };
-    auto smallerX = [](const QrPoint &a, const QrPoint &b) { return a.x < b.x; };
-    auto largerY = [](const QrPoint &a, const QrPoint &b) { return a.y > b.y; };
-    auto smallerY = [](const QrPoint &a, const QrPoint &b) { return a.y < b.y; };
-    if (sin >= 0 && cos > 0) {
-        roles.ur = pick(by(largerX, largerY));
-        roles.dl = pick(by(smallerX, largerY));
-    } else if (sin > 0 && cos <= 0) {
-        roles.ur = pick(by(largerY, smallerX));
-        roles.dl = pick(by(smallerY, smallerX));
-    } else if (sin <= 0 && cos < 0) {
-        roles.ur = pick(by(smallerX, smallerY));
-        roles.dl = pick(by(largerX, smallerY));
-    } else if (sin < 0 && cos >= 0) {
-        roles.ur = pick(by(smallerY, largerX));
-        roles.dl = pick(by(largerY, largerX));
-    } else {
-        return roles;
+    // The corner faces the longest side.
+    int corner = 0;
+    double longest = -1;
+    for (int i = 0; i < 3; ++i) {
+        const double side = Distance(p[(i + 1) % 3], p[(i + 2) % 3]);
+        if (side > longest) {
+            longest = side;
+            corner = i;
+        }
     }
-    for (int i = 0; i < 3; ++i)
-        if (i != roles.ur && i != roles.dl)
-            roles.ul = i;
+    const QrPointF c = p[corner];
+    const int a = (corner + 1) % 3;
+    const int b = (corner + 2) % 3;
+    const double cross = (p[a].x - c.x) * (p[b].y - c.y) - (p[a].y - c.y) * (p[b].x - c.x);
+    // Nearly on one line (the sine of the corner's angle below 0.1).
+    if (std::fabs(cross) <= 0.1 * Distance(c, p[a]) * Distance(c, p[b]) || longest <= 0)
+        return roles;
+    roles.ul = corner;
+    roles.ur = cross > 0 ? a : b;
+    roles.dl = cross > 0 ? b : a;
     return roles;
 }
 
-bool TFinderPattern::FinderWidth(const TPlaneBoolean &plane, QrPoint centre, int &width)
+double TFinderPattern::ModuleSize(const QrFinder &ul, const QrFinder &ur, const QrFinder &dl)
 {
-    const int w = plane.Width();
-    const int y = centre.y;
-    if (!plane.Contains(centre.x, y))
-        return false;
-    // Beyond the border counts as light, so a pattern printed right at the
-    // frame's edge still has its outer edge there.
-    auto dark = [&](int x) { return x >= 0 && x < w && plane.Get(x, y) != 0; };
-    int left = centre.x;
-    int found = 0;
-    for (; left >= 0; --left) {
-        if (dark(left) && !dark(left - 1) && ++found == 2)
-            break;
-    }
-    if (found < 2)
-        return false;
-    int right = centre.x;
-    found = 0;
-    for (; right < w; ++right) {
-        if (dark(right) && !dark(right + 1) && ++found == 2)
-            break;
-    }
-    if (found < 2)
-        return false;
-    width = right - left + 1;
-    return true;
+    double turn = std::fmod(std::fabs(std::atan2(ur.centre.y - ul.centre.y, ur.centre.x - ul.centre.x)), M_PI / 2);
+    if (turn > M_PI / 4)
+        turn = M_PI / 2 - turn;
+    return (ul.Width() + ur.Width() + dl.Width()) / 21 * std::cos(turn);
 }
 
-bool TFinderPattern::EstimateVersion(QrPoint ul, QrPoint ur, int widthUL, int widthUR, std::int64_t scale,
-                                     int &version)
+bool TFinderPattern::Plausible(const QrFinder &ul, const QrFinder &ur, const QrFinder &dl)
 {
-    const std::int64_t d = Distance(ul, ur);
-    const std::int64_t m = (static_cast<std::int64_t>(widthUL) + widthUR) * scale / 14;
-    if (m == 0)
+    const double widest = std::max({ul.Width(), ur.Width(), dl.Width()});
+    const double narrowest = std::min({ul.Width(), ur.Width(), dl.Width()});
+    if (narrowest <= 0 || widest > 1.4 * narrowest)
         return false;
-    const std::int64_t f = d * scale / m - 10;
-    std::int64_t v = f / 4;
-    if (f % 4 > 1)
-        ++v;
-    version = static_cast<int>(v > 1000 ? 1000 : (v < -1000 ? -1000 : v));
-    return true;
+    const double top = Distance(ul.centre, ur.centre);
+    const double left = Distance(ul.centre, dl.centre);
+    if (top <= 0 || left <= 0 || std::max(top, left) > 1.35 * std::min(top, left))
+        return false;
+    const double cosine = ((ur.centre.x - ul.centre.x) * (dl.centre.x - ul.centre.x)
+                           + (ur.centre.y - ul.centre.y) * (dl.centre.y - ul.centre.y))
+                          / (top * left);
+    if (std::fabs(cosine) > 0.3)
+        return false;
+    const double modules = (top + left) / 2 / ModuleSize(ul, ur, dl);
+    return modules >= 12 && modules <= 160;
+}
+
+double TFinderPattern::Quality(const QrFinder &ul, const QrFinder &ur, const QrFinder &dl)
+{
+    const int most = std::max({ul.hits, ur.hits, dl.hits});
+    const int fewest = std::min({ul.hits, ur.hits, dl.hits});
+    const double widest = std::max({ul.Width(), ur.Width(), dl.Width()});
+    const double narrowest = std::min({ul.Width(), ur.Width(), dl.Width()});
+    double square = 1;
+    for (const QrFinder *f : {&ul, &ur, &dl})
+        square *= std::min(f->widthH, f->widthV) / std::max(f->widthH, f->widthV);
+    const double top = Distance(ul.centre, ur.centre);
+    const double left = Distance(ul.centre, dl.centre);
+    const double cosine = ((ur.centre.x - ul.centre.x) * (dl.centre.x - ul.centre.x)
+                           + (ur.centre.y - ul.centre.y) * (dl.centre.y - ul.centre.y))
+                          / (top * left);
+    if (most <= 0 || widest <= 0 || !(top > 0 && left > 0))
+        return 0;
+    return double(fewest) / most * (narrowest / widest) * square * (std::min(top, left) / std::max(top, left))
+           * (1 - std::fabs(cosine));
+}
+
+int TFinderPattern::EstimateVersion(const QrFinder &ul, const QrFinder &ur, const QrFinder &dl, double moduleSize)
+{
+    if (!(moduleSize > 0))
+        return 0;
+    const double modules = (Distance(ul.centre, ur.centre) + Distance(ul.centre, dl.centre)) / 2 / moduleSize;
+    return static_cast<int>(std::lround(std::clamp((modules - 10) / 4, -1000.0, 1000.0)));
 }
 
 int TFinderPattern::VersionInformationCodeword(int version)
@@ -264,20 +283,29 @@ int TFinderPattern::VersionInformationCodeword(int version)
     return (version << 12) | remainder;
 }
 
-int TFinderPattern::ReadVersionInformation(const TPlaneBoolean &plane, const TAxis &atUR, const TAxis &atDL)
+int TFinderPattern::ReadVersionInformation(const TPlaneBoolean &plane, const QrFinder &ul, const QrFinder &ur,
+                                           const QrFinder &dl, double moduleSize)
 {
-    // Bit k of the upper-right block lies k % 3 modules right of the block's
-    // left edge (7 modules left of the finder's centre) and k / 3 rows down
-    // from the top; the lower-left block is its mirror image.
-    auto read = [&](const TAxis &axis, bool upperRight, int &bits) {
+    // One module along the symbol's x and y axes.
+    const double top = Distance(ul.centre, ur.centre);
+    const double left = Distance(ul.centre, dl.centre);
+    const QrPointF ex{(ur.centre.x - ul.centre.x) / top * moduleSize, (ur.centre.y - ul.centre.y) / top * moduleSize};
+    const QrPointF ey{(dl.centre.x - ul.centre.x) / left * moduleSize, (dl.centre.y - ul.centre.y) / left * moduleSize};
+    // Bit k of the upper-right block lies in module column k % 3 of the
+    // block, 7 modules left of the finder's centre, and in row k / 3; the
+    // lower-left block is its mirror image.
+    auto read = [&](const QrPointF &origin, bool upperRight, int &bits) {
         bits = 0;
         for (int k = 0; k < 18; ++k) {
-            const int across = -7 + k % 3;
-            const int along = k / 3 - 3;
-            const QrPoint p = upperRight ? axis.Translate(across, along) : axis.Translate(along, across);
-            if (!plane.Contains(p.x, p.y))
+            const double across = -7 + k % 3;
+            const double along = k / 3 - 3;
+            const double a = upperRight ? across : along;
+            const double b = upperRight ? along : across;
+            const double x = origin.x + a * ex.x + b * ey.x;
+            const double y = origin.y + a * ex.y + b * ey.y;
+            if (!(x >= 0 && y >= 0 && x < plane.Width() && y < plane.Height()))
                 return false;
-            if (plane.Get(p.x, p.y))
+            if (plane.Get(static_cast<int>(x), static_cast<int>(y)))
                 bits |= 1 << k;
         }
         return true;
@@ -289,51 +317,60 @@ int TFinderPattern::ReadVersionInformation(const TPlaneBoolean &plane, const TAx
         return 0;
     };
     int bits = 0;
-    if (read(atUR, true, bits)) {
+    if (read(ur.centre, true, bits)) {
         if (const int v = match(bits))
             return v;
     }
-    if (read(atDL, false, bits))
+    if (read(dl.centre, false, bits))
         return match(bits);
     return 0;
 }
 
 QrCode TFinderPattern::Search(const TPlaneBoolean &plane, std::int64_t scale)
 {
-    candidates.clear();
-    centreSegments.clear();
-    centres.clear();
-    ul = ur = dl = QrPoint();
-    sin = cos = 0;
-    widthUL = widthUR = widthDL = 0;
-    pitchUR = pitchDL = 0;
+    found.clear();
+    ul = ur = dl = QrFinder();
+    moduleSize = 0;
     estimatedVersion = version = 0;
 
-    candidates = ScanLines(plane, scale);
-    centreSegments = GroupCandidates(candidates, groupingFactor_);
-    centres = Centres(centreSegments);
-    if (centres.size() != 3)
+    found = FindAll(plane, scale, groupingFactor_);
+    // Data modules can line up as a finder pattern too, seen from fewer rows
+    // and less square. Of several threes placed as a symbol's finders, the
+    // best is taken when it is clearly the best; two symbols, or four lone
+    // patterns, are as good as each other and refused.
+    constexpr std::size_t kMostPatterns = 12;
+    if (found.size() < 3 || found.size() > kMostPatterns)
         return QrCode::NoFinderPatterns;
-    if (!Direction(centres, scale, sin, cos))
-        return QrCode::InternalFault;
-    const Roles roles = AssignRoles(centres, sin, cos);
-    if (roles.ul < 0 || roles.ur < 0 || roles.dl < 0)
-        return QrCode::InternalFault;
-    ul = centres[roles.ul];
-    ur = centres[roles.ur];
-    dl = centres[roles.dl];
-    if (!FinderWidth(plane, ul, widthUL) || !FinderWidth(plane, ur, widthUR) || !FinderWidth(plane, dl, widthDL))
+    double best = 0;
+    double second = 0;
+    for (std::size_t i = 0; i < found.size(); ++i)
+        for (std::size_t j = i + 1; j < found.size(); ++j)
+            for (std::size_t k = j + 1; k < found.size(); ++k) {
+                const Roles roles = AssignRoles({found[i].centre, found[j].centre, found[k].centre});
+                if (roles.ul < 0)
+                    continue;
+                const QrFinder three[3] = {found[i], found[j], found[k]};
+                if (!Plausible(three[roles.ul], three[roles.ur], three[roles.dl]))
+                    continue;
+                const double quality = Quality(three[roles.ul], three[roles.ur], three[roles.dl]);
+                if (quality > best) {
+                    second = best;
+                    best = quality;
+                    ul = three[roles.ul];
+                    ur = three[roles.ur];
+                    dl = three[roles.dl];
+                } else {
+                    second = std::max(second, quality);
+                }
+            }
+    if (best <= 0 || second * 2 > best) {
+        ul = ur = dl = QrFinder();
         return QrCode::NoFinderPatterns;
-    pitchUR = scale * widthUR / 7;
-    pitchDL = scale * widthDL / 7;
-    if (!EstimateVersion(ul, ur, widthUL, widthUR, scale, estimatedVersion))
-        return QrCode::InternalFault;
-    version = estimatedVersion;
-    if (version > 6) {
-        const TAxis atUR{sin, cos, pitchUR, scale, ur};
-        const TAxis atDL{sin, cos, pitchDL, scale, dl};
-        version = ReadVersionInformation(plane, atUR, atDL);
     }
+    moduleSize = ModuleSize(ul, ur, dl);
+    estimatedVersion = version = EstimateVersion(ul, ur, dl, moduleSize);
+    if (version > 6)
+        version = ReadVersionInformation(plane, ul, ur, dl, moduleSize);
     return QrCode::Success;
 }
 

@@ -1,74 +1,92 @@
 #pragma once
-// The three position detection (finder) patterns of a symbol: found by
-// scanning rows and columns for dark and light runs in the ratio
-// 1 : 1 : 3 : 1 : 1, grouping neighbouring hits and crossing the row hits
-// with the column hits. From the three centres follow the symbol's
-// direction, which centre is which corner, the module pitch and the
-// version.
+// The three position detection (finder) patterns of a symbol. Every row
+// is scanned for dark and light runs in the ratio 1 : 1 : 3 : 1 : 1; each
+// hit is checked again down its column and along a diagonal through the
+// centre found, and hits on one pattern are pooled by distance, so a
+// pattern is found at any angle. From the three centres follow which
+// corner is which, the module size and the version.
 
 #include "qrdecode/qrtypes.h"
 
+#include <vector>
+
 namespace vexa {
+
+// A finder pattern found on the plane.
+struct QrFinder {
+    QrPointF centre;
+    double widthH = 0; // outer width along the row through the centre, in pixels
+    double widthV = 0; // and along the column
+    int hits = 0;      // rows that found it
+    double Width() const { return (widthH + widthV) / 2; }
+};
 
 class TFinderPattern {
 public:
     static constexpr int DefaultGroupingFactor = 5;
 
-    // F: a group of n neighbouring hits yields a centre segment only when
-    // that segment is shorter than n x F pixels.
+    // F (5 to 8 through the decoder's Fuzzy property): how loosely hits are
+    // pooled. A hit joins a pattern found before when its centre lies
+    // within F / 2.5 modules of it.
     int GroupingFactor() const { return groupingFactor_; }
     void SetGroupingFactor(int factor) { groupingFactor_ = factor; }
 
-    // Runs every step below on the binary plane with the fixed-point scale.
-    // NoFinderPatterns unless exactly three centres are found (or a finder's
-    // width cannot be measured); InternalFault on a degenerate geometry.
+    // Finds the patterns on the binary plane with the fixed-point scale of
+    // the ratio test. NoFinderPatterns unless three of the patterns found
+    // lie as a symbol's finders do, clearly better than any other three
+    // (two symbols, or four lone patterns, are refused); for a version
+    // estimate above 6 the version comes from the version information (0
+    // when it cannot be read).
     QrCode Search(const TPlaneBoolean &plane, std::int64_t scale);
 
     // Results of the last search.
-    TLines candidates;     // every ratio hit, rows first, then columns
-    TLines centreSegments; // the middle member of each accepted group
-    TPoints centres;       // crossings of centre segments, in the order found
-    QrPoint ul, ur, dl;    // upper-left, upper-right and lower-left centres
-    std::int64_t sin = 0;  // direction of the symbol's x axis, scaled
-    std::int64_t cos = 0;
-    int widthUL = 0;       // outer widths of the finder patterns in pixels
-    int widthUR = 0;
-    int widthDL = 0;
-    std::int64_t pitchUR = 0; // module pitch from each finder's width, scaled
-    std::int64_t pitchDL = 0;
-    int estimatedVersion = 0; // from the finders' distance and widths
-    int version = 0;          // the estimate, or for 7 and above the version information (0 when unreadable)
+    std::vector<QrFinder> found;
+    QrFinder ul, ur, dl;      // upper-left, upper-right and lower-left
+    double moduleSize = 0;    // pixels per module, from the finders' widths
+    int estimatedVersion = 0; // from the finders' distances and the module size
+    int version = 0;          // the estimate, or for 7 and above the version information
 
     // The steps, each usable alone.
 
-    // Runs in the order they were met, oldest first.
+    // Runs in the order they were met, oldest first: each within half a
+    // module (a seventh of their sum) of 1, 1, 3, 1, 1 modules.
     static bool PassesRatio(const int runs[5], std::int64_t scale);
-    static TLines ScanLines(const TPlaneBoolean &plane, std::int64_t scale);
-    static TLines GroupCandidates(const TLines &candidates, int factor);
-    // Crossing points of centre segments; stops once a fourth is found,
-    // since anything but three is a failure.
-    static TPoints Centres(const TLines &centreSegments);
-    // The symbol's x direction from three centres; false when two of them
-    // coincide.
-    static bool Direction(const TPoints &three, std::int64_t scale, std::int64_t &sin, std::int64_t &cos);
+    // Every finder pattern on the plane, scanning every row. A row hit may find the centre run a module short where blur rounds the
+    // centre square's corners; checked down its column and along both
+    // diagonals, it must pass the strict ratio test along its row and
+    // column or along its two diagonals. The patterns come in the order
+    // their first hit was met.
+    static std::vector<QrFinder> FindAll(const TPlaneBoolean &plane, std::int64_t scale,
+                                         int groupingFactor = DefaultGroupingFactor);
     struct Roles {
         int ul = -1;
         int ur = -1;
         int dl = -1;
     };
-    // Indexes into the three points; all -1 when the direction has no
-    // quadrant.
-    static Roles AssignRoles(const TPoints &three, std::int64_t sin, std::int64_t cos);
-    // Outer width of the finder pattern on the pixel row of its centre;
-    // false when a side of the pattern lies beyond the image border.
-    static bool FinderWidth(const TPlaneBoolean &plane, QrPoint centre, int &width);
-    // The version from the finders' distance and widths; InternalFault-worthy
-    // input (a zero module size) gives false.
-    static bool EstimateVersion(QrPoint ul, QrPoint ur, int widthUL, int widthUR, std::int64_t scale, int &version);
+    // The corner (UL) is the point opposite the longest side; UR follows
+    // it clockwise (y grows downwards). All -1 when two points coincide or
+    // the three lie on one line.
+    static Roles AssignRoles(const std::vector<QrPointF> &three);
+    // Whether three finders, UL first, can be the corners of one symbol:
+    // widths within 40 % of each other, sides of similar length at about a right angle, and
+    // 14 to 160 modules apart.
+    static bool Plausible(const QrFinder &ul, const QrFinder &ur, const QrFinder &dl);
+    // How well three plausible finders look like a symbol's, 0 to 1: as
+    // many rows found each, equal widths, square patterns, equal sides and
+    // a right angle make 1.
+    static double Quality(const QrFinder &ul, const QrFinder &ur, const QrFinder &dl);
+    // Pixels per module of the three finders. A line through the centre of
+    // a pattern turned by t crosses 7 / cos(t) modules, t folded to 0..45
+    // degrees, both along rows and along columns.
+    static double ModuleSize(const QrFinder &ul, const QrFinder &ur, const QrFinder &dl);
+    // The version from the finders' distances: 4 x version + 10 modules
+    // from centre to centre.
+    static int EstimateVersion(const QrFinder &ul, const QrFinder &ur, const QrFinder &dl, double moduleSize);
     // Versions 7 and above: the 18-bit version information next to the
     // upper-right finder, else next to the lower-left one; 0 when neither
     // reads as a version.
-    static int ReadVersionInformation(const TPlaneBoolean &plane, const TAxis &atUR, const TAxis &atDL);
+    static int ReadVersionInformation(const TPlaneBoolean &plane, const QrFinder &ul, const QrFinder &ur,
+                                      const QrFinder &dl, double moduleSize);
     // The version information codeword of versions 7 to 40.
     static int VersionInformationCodeword(int version);
 

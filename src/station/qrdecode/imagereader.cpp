@@ -18,114 +18,42 @@ int TImageReader::ScaleExponent(int width, int height, int zoom)
     return 17 + zoom - r;
 }
 
-namespace {
-
-TAxis AxisAt(const TFinderPattern &finder, std::int64_t pitch, std::int64_t scale, QrPoint origin)
+bool TImageReader::Map(const QrFinder &ul, const QrFinder &ur, const QrFinder &dl, const QrPointF *alignment,
+                       int version, QrPerspective &mapping)
 {
-    return TAxis{finder.sin, finder.cos, pitch, scale, origin};
+    const double n = 4.0 * version + 17;
+    const double near = 3.5;
+    const double far = n - 3.5;
+    if (alignment)
+        return mapping.Fit({QrPointF{near, near}, {far, near}, {near, far}, {n - 6.5, n - 6.5}},
+                           {ul.centre, ur.centre, dl.centre, *alignment});
+    const QrPointF corner{ur.centre.x + dl.centre.x - ul.centre.x, ur.centre.y + dl.centre.y - ul.centre.y};
+    return mapping.Fit({QrPointF{near, near}, {far, near}, {near, far}, {far, far}},
+                       {ul.centre, ur.centre, dl.centre, corner});
 }
 
-QrPoint PlusOne(QrPoint p) { return {ClampToPoint(std::int64_t(p.x) + 1), ClampToPoint(std::int64_t(p.y) + 1)}; }
-
-QrSegment Segment(QrPoint from, QrPoint to) { return {from.x, from.y, to.x, to.y}; }
-
-// Column i from top + (i, 0) to bottom + (i, 0); row i from left + (0, i)
-// to right + (0, i), each stepped with its own pitch.
-TPlaneLine BuildGrid(const TFinderPattern &finder, std::int64_t scale, int n, QrPoint top, std::int64_t topPitch,
-                     QrPoint bottom, std::int64_t bottomPitch, QrPoint left, std::int64_t leftPitch, QrPoint right,
-                     std::int64_t rightPitch)
+QrCode TImageReader::SampleMatrix(const TPlaneBoolean &plane, const QrPerspective &mapping, int modules,
+                                  TPlaneBoolean &matrix)
 {
-    TPlaneLine grid;
-    const TAxis t = AxisAt(finder, topPitch, scale, top);
-    const TAxis b = AxisAt(finder, bottomPitch, scale, bottom);
-    const TAxis l = AxisAt(finder, leftPitch, scale, left);
-    const TAxis r = AxisAt(finder, rightPitch, scale, right);
-    for (int i = 0; i < n; ++i) {
-        grid.columns.push_back(Segment(t.Translate(i, 0), b.Translate(i, 0)));
-        grid.rows.push_back(Segment(l.Translate(0, i), r.Translate(0, i)));
-    }
-    return grid;
-}
-
-} // namespace
-
-TPlaneLine TImageReader::GridVersion1(const TFinderPattern &finder, std::int64_t scale)
-{
-    const int n = 21;
-    const std::int64_t px = scale * Distance(finder.ul, finder.ur) / 14;
-    const std::int64_t py = scale * Distance(finder.ul, finder.dl) / 14;
-    const QrPoint p = PlusOne(AxisAt(finder, px, scale, finder.ul).Translate(-3, -3));
-    const QrPoint q = PlusOne(AxisAt(finder, py, scale, finder.dl).Translate(-3, 3));
-    const QrPoint p2 = PlusOne(AxisAt(finder, py, scale, finder.ul).Translate(-3, -3));
-    const QrPoint r = PlusOne(AxisAt(finder, py, scale, finder.ur).Translate(3, -3));
-    return BuildGrid(finder, scale, n, p, px, q, px, p2, py, r, py);
-}
-
-TPlaneLine TImageReader::GridVersions2To6(const TFinderPattern &finder, QrPoint alignment, int version,
-                                          std::int64_t scale)
-{
-    const int n = 4 * version + 17;
-    const std::int64_t k = 4 * version + 4; // modules between the first and last alignment positions
-    const std::int64_t pt = scale * Distance(finder.ul, finder.ur) / (k + 6);
-    const std::int64_t pl = scale * Distance(finder.ul, finder.dl) / (k + 6);
-    const QrPoint dlUp = AxisAt(finder, pt, scale, finder.dl).Translate(0, -3);
-    const std::int64_t pb = scale * Distance(dlUp, alignment) / (k + 3);
-    const QrPoint urLeft = AxisAt(finder, pl, scale, finder.ur).Translate(-3, 0);
-    const std::int64_t pr = scale * Distance(urLeft, alignment) / (k + 3);
-    const QrPoint p = PlusOne(AxisAt(finder, pt, scale, finder.ul).Translate(-3, -3));
-    const QrPoint p2 = PlusOne(AxisAt(finder, pl, scale, finder.ul).Translate(-3, -3));
-    const QrPoint q = PlusOne(AxisAt(finder, pb, scale, finder.dl).Translate(-3, 3));
-    const QrPoint r = PlusOne(AxisAt(finder, pr, scale, finder.ur).Translate(3, -3));
-    return BuildGrid(finder, scale, n, p, pt, q, pb, p2, pl, r, pr);
-}
-
-bool TImageReader::Intersect(const QrSegment &column, const QrSegment &row, std::int64_t &x, std::int64_t &y)
-{
-    // 128-bit products: coordinates of a large frame already need more than
-    // 32 bits for one product and more than 64 for a product of three.
-    using Wide = __int128;
-    const Wide c1 = column.x1, e1 = column.y1, c2 = column.x2, e2 = column.y2;
-    const Wide m1 = row.x1, o1 = row.y1, m2 = row.x2, o2 = row.y2;
-    const Wide u = (m1 - m2) * (e2 - e1) - (o2 - o1) * (c1 - c2);
-    if (u == 0)
-        return false;
-    const Wide v = c1 * e2 - e1 * c2;
-    const Wide w = m1 * o2 - o1 * m2;
-    const Wide px = ((m1 - m2) * v - (c1 - c2) * w) / u;
-    const Wide py = ((e2 - e1) * w - (o2 - o1) * v) / u;
-    constexpr Wide kLimit = Wide(1) << 62;
-    x = static_cast<std::int64_t>(std::clamp(px, -kLimit, kLimit));
-    y = static_cast<std::int64_t>(std::clamp(py, -kLimit, kLimit));
-    return true;
-}
-
-QrCode TImageReader::Sample(const TPlaneBoolean &plane, const TPlaneLine &grid, TPlaneBoolean &matrix)
-{
-    const int n = static_cast<int>(grid.columns.size());
-    if (n == 0 || grid.rows.size() != grid.columns.size()) {
-        matrix.Resize(0, 0);
-        return QrCode::SamplingFailed;
-    }
-    matrix.Resize(n, n);
-    for (int x = 0; x < n; ++x) {
-        for (int y = 0; y < n; ++y) {
-            std::int64_t px = 0;
-            std::int64_t py = 0;
-            if (!Intersect(grid.columns[x], grid.rows[y], px, py) || !plane.Contains(px, py)) {
+    matrix.Resize(modules, modules);
+    for (int y = 0; y < modules; ++y) {
+        for (int x = 0; x < modules; ++x) {
+            const QrPointF p = mapping.Map(x + 0.5, y + 0.5);
+            // (Comparisons with a NaN fail, so a broken mapping is refused.)
+            if (!(p.x >= 0 && p.y >= 0 && p.x < plane.Width() && p.y < plane.Height())) {
                 matrix.Resize(0, 0);
                 return QrCode::SamplingFailed;
             }
-            matrix.Set(x, y, plane.Get(static_cast<int>(px), static_cast<int>(py)));
+            matrix.Set(x, y, plane.Get(static_cast<int>(p.x), static_cast<int>(p.y)));
         }
     }
     return QrCode::Success;
 }
 
-QrCode TImageReader::Read(const TPlaneBoolean &plane)
+QrCode TImageReader::Locate(const TPlaneBoolean &plane)
 {
     scale = 0;
     version = 0;
-    grid = TPlaneLine();
     matrix.Resize(0, 0);
     moduleCount = 0;
 
@@ -140,24 +68,39 @@ QrCode TImageReader::Read(const TPlaneBoolean &plane)
     if (found != QrCode::Success)
         return found;
     version = finder_.version;
-    // Versions 7 and above, and estimates that make no version, are refused
-    // here rather than after an alignment search that could not help them.
     if (version < 1 || version > 6)
         return QrCode::UnsupportedVersion;
+    return QrCode::Success;
+}
 
-    if (version == 1) {
-        grid = GridVersion1(finder_, scale);
+QrCode TImageReader::Sample(const TPlaneBoolean &plane, int v)
+{
+    matrix.Resize(0, 0);
+    moduleCount = 0;
+    if (v < 1 || v > 6)
+        return QrCode::UnsupportedVersion;
+    const TFinderPattern &f = finder_;
+    bool mapped = false;
+    if (v == 1) {
+        mapped = Map(f.ul, f.ur, f.dl, nullptr, v, mapping);
     } else {
-        const QrCode aligned = alignment_.Search(plane, finder_, scale, version);
+        const QrCode aligned = alignment_.Search(plane, f.ul, f.ur, f.dl, f.moduleSize, v);
         if (aligned != QrCode::Success)
             return aligned;
-        grid = GridVersions2To6(finder_, alignment_.centre, version, scale);
+        mapped = Map(f.ul, f.ur, f.dl, &alignment_.centre, v, mapping);
     }
-    const QrCode sampled = Sample(plane, grid, matrix);
-    if (sampled != QrCode::Success)
-        return sampled;
-    moduleCount = matrix.Width();
-    return QrCode::Success;
+    if (!mapped)
+        return QrCode::SamplingFailed;
+    const QrCode sampled = SampleMatrix(plane, mapping, 4 * v + 17, matrix);
+    if (sampled == QrCode::Success)
+        moduleCount = matrix.Width();
+    return sampled;
+}
+
+QrCode TImageReader::Read(const TPlaneBoolean &plane)
+{
+    const QrCode located = Locate(plane);
+    return located == QrCode::Success ? Sample(plane, version) : located;
 }
 
 } // namespace vexa

@@ -1,21 +1,14 @@
 #pragma once
 // From the binary plane to the module matrix: the fixed-point scale, the
-// finder and alignment searches, the sampling grid and the sampling of one
-// pixel per module.
+// finder and alignment searches, the mapping from module coordinates to
+// the image, and one pixel read at the centre of every module.
 
 #include "qrdecode/alignmentpattern.h"
 #include "qrdecode/finderpattern.h"
+#include "qrdecode/perspective.h"
 #include "qrdecode/qrtypes.h"
 
 namespace vexa {
-
-// The sampling grid: one segment per module column, from the symbol's top
-// edge to its bottom edge, and one per module row, from its left edge to
-// its right edge.
-struct TPlaneLine {
-    TLines columns;
-    TLines rows;
-};
 
 class TImageReader {
 public:
@@ -29,30 +22,35 @@ public:
     const TFinderPattern &FinderPattern() const { return finder_; }
     const TAlignmentPattern &AlignmentPattern() const { return alignment_; }
 
-    // Success with the module matrix, or the code of the first failure.
-    // Versions other than 1 to 6 are refused with UnsupportedVersion as
-    // soon as the version is known.
+    // The finder patterns and the version. Versions other than 1 to 6 are
+    // refused with UnsupportedVersion.
+    QrCode Locate(const TPlaneBoolean &plane);
+    // The module matrix of the located symbol read as the given version
+    // (1 to 6): NoAlignmentPattern or SamplingFailed on failure.
+    QrCode Sample(const TPlaneBoolean &plane, int version);
+    // Both, at the version located.
     QrCode Read(const TPlaneBoolean &plane);
 
     // Results of the last run.
     std::int64_t scale = 0;
-    int version = 0;
-    TPlaneLine grid;
+    int version = 0; // as located
+    QrPerspective mapping;
     TPlaneBoolean matrix;
     int moduleCount = 0;
 
     // 17 + zoom - r, r the square root of (larger side / 256) rounded; the
     // scale is 2 to this power.
     static int ScaleExponent(int width, int height, int zoom);
-    static TPlaneLine GridVersion1(const TFinderPattern &finder, std::int64_t scale);
-    static TPlaneLine GridVersions2To6(const TFinderPattern &finder, QrPoint alignment, int version,
-                                       std::int64_t scale);
-    // The crossing point of a column segment and a row segment; false when
-    // they are parallel.
-    static bool Intersect(const QrSegment &column, const QrSegment &row, std::int64_t &x, std::int64_t &y);
-    // One pixel per module at the crossings of the grid; SamplingFailed when
-    // a crossing is missing or outside the plane.
-    static QrCode Sample(const TPlaneBoolean &plane, const TPlaneLine &grid, TPlaneBoolean &matrix);
+    // The mapping from module coordinates to the image: the finder centres
+    // at modules 3.5 and n - 3.5; the alignment centre at n - 6.5, or for
+    // version 1 the lower-right finder's place where the three finders
+    // put it. False for a degenerate geometry.
+    static bool Map(const QrFinder &ul, const QrFinder &ur, const QrFinder &dl, const QrPointF *alignment,
+                    int version, QrPerspective &mapping);
+    // The pixel at the centre of every module; SamplingFailed when one lies
+    // outside the plane.
+    static QrCode SampleMatrix(const TPlaneBoolean &plane, const QrPerspective &mapping, int modules,
+                               TPlaneBoolean &matrix);
 
 private:
     int zoom_ = DefaultZoom;

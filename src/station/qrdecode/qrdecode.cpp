@@ -21,8 +21,14 @@ bool TQRDecode::Finish(QrCode code, const QByteArray &bytes, const QString &mess
     result_.code = code;
     result_.bytes = bytes;
     result_.message = message;
-    if (code == QrCode::Success)
+    result_.corners = {};
+    if (code == QrCode::Success) {
         decodedBytes_ = bytes;
+        const TImageReader &reader = decorder_.ImageReader();
+        const double n = reader.moduleCount;
+        result_.corners = {reader.mapping.Map(0, 0), reader.mapping.Map(n, 0), reader.mapping.Map(n, n),
+                           reader.mapping.Map(0, n)};
+    }
     return code == QrCode::Success;
 }
 
@@ -31,13 +37,31 @@ bool TQRDecode::Decode(const QrPixelView &frame)
     binary_.Resize(0, 0);
     if (!TFrontImage::Greyscale(frame, grey_))
         return Finish(QrCode::InternalFault, {}, {});
-    const bool binarised = front_.Binarise(grey_, binary_);
-    grey_.Resize(0, 0);
-    if (!binarised)
+    if (grey_.Width() < 4 || grey_.Height() < 4) {
+        grey_.Resize(0, 0);
         return Finish(QrCode::NoFinderPatterns, {}, TDecorder::MessageOf(int(QrCode::NoFinderPatterns)));
+    }
+    // First with thresholds from each pixel's neighbourhood; what that
+    // cannot read is tried again with one threshold per area of the frame,
+    // which holds up where the neighbourhood has too little to go by. The
+    // first pass's reason is reported.
     QByteArray text;
-    const QrCode code = decorder_.Decode(binary_, text);
-    return Finish(code, code == QrCode::Success ? text : QByteArray(), decorder_.Message());
+    front_.BinariseLocal(grey_, binary_);
+    QrCode code = decorder_.Decode(binary_, text);
+    QString message = decorder_.Message();
+    if (code != QrCode::Success) {
+        TPlaneBoolean second;
+        front_.Binarise(grey_, second);
+        QByteArray secondText;
+        if (decorder_.Decode(second, secondText) == QrCode::Success) {
+            binary_ = std::move(second);
+            code = QrCode::Success;
+            text = secondText;
+            message.clear();
+        }
+    }
+    grey_.Resize(0, 0);
+    return Finish(code, code == QrCode::Success ? text : QByteArray(), message);
 }
 
 } // namespace vexa

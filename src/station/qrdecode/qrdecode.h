@@ -19,6 +19,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
+
 class QImage;
 
 namespace vexa {
@@ -27,6 +29,9 @@ struct QrDecodeResult {
     QrCode code = QrCode::InternalFault;
     QByteArray bytes; // the symbol's text in the system code page; empty on failure
     QString message;  // the failure's message; empty on success and on InternalFault
+    // Where the symbol lies in the frame (on success): its upper-left,
+    // upper-right, lower-right and lower-left corners.
+    std::array<QrPointF, 4> corners{};
 
     bool Ok() const { return code == QrCode::Success; }
 };

@@ -1,12 +1,6 @@
 #pragma once
 // Plain value types shared by the units of the QR decoder: result codes,
-// planes indexed [x][y], points, line segments and the fixed-point axis
-// used to step through a symbol in module units.
-//
-// All geometry is integer arithmetic. Directions and module pitches are
-// fixed-point numbers with a power-of-two scale chosen per image; every
-// product is formed in 64 bits so that large frames or a high zoom cannot
-// overflow. Division truncates toward zero, as C++ integer division does.
+// planes indexed [x][y] and points.
 
 #include <cstdint>
 #include <vector>
@@ -46,6 +40,9 @@ public:
     bool Contains(std::int64_t x, std::int64_t y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
     T Get(int x, int y) const { return cells_[Index(x, y)]; }
     void Set(int x, int y, T value) { cells_[Index(x, y)] = value; }
+    // Row y, x from 0 to Width() - 1, for passes over whole rows.
+    const T *Row(int y) const { return cells_.data() + Index(0, y); }
+    T *Row(int y) { return cells_.data() + Index(0, y); }
 
 private:
     std::size_t Index(int x, int y) const
@@ -64,56 +61,14 @@ using TPlaneGrey = TPlane<std::uint8_t>;
 using TPlaneBoolean = TPlane<std::uint8_t>;
 using TIntegers = std::vector<int>;
 
-struct QrPoint {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    friend bool operator==(const QrPoint &, const QrPoint &) = default;
+// A point in continuous image coordinates: pixel (i, j) covers the square
+// from (i, j) to (i + 1, j + 1), so its centre is (i + 0.5, j + 0.5).
+struct QrPointF {
+    double x = 0;
+    double y = 0;
+    friend bool operator==(const QrPointF &, const QrPointF &) = default;
 };
-using TPoints = std::vector<QrPoint>;
 
-// A line segment from (x1, y1) to (x2, y2). The finder search records its
-// segments with the start before the end; the sampling grid keeps the ends
-// in the order they were computed.
-struct QrSegment {
-    std::int32_t x1 = 0;
-    std::int32_t y1 = 0;
-    std::int32_t x2 = 0;
-    std::int32_t y2 = 0;
-
-    bool Horizontal() const { return y1 == y2; }
-    bool Vertical() const { return x1 == x2; }
-    QrPoint Start() const { return {x1, y1}; }
-    QrPoint End() const { return {x2, y2}; }
-    QrPoint Midpoint() const { return {(x1 + x2) / 2, (y1 + y2) / 2}; }
-    friend bool operator==(const QrSegment &, const QrSegment &) = default;
-};
-using TLines = std::vector<QrSegment>;
-
-// Euclidean distance rounded to the nearest integer.
-std::int64_t Distance(QrPoint a, QrPoint b);
-inline std::int64_t Length(const QrSegment &s) { return Distance(s.Start(), s.End()); }
-
-// A horizontal and a vertical segment cross when each one's line lies
-// strictly inside the other's extent. Segments of the same orientation
-// never cross.
-bool Crosses(const QrSegment &a, const QrSegment &b);
-
-// A computed coordinate as a point coordinate; values beyond +-2^30 (far
-// outside any image) are held at that bound.
-std::int32_t ClampToPoint(std::int64_t v);
-
-// A moving frame for stepping through the symbol in module units: the
-// symbol's direction (sin, cos) and the module pitch, all scaled by scale.
-struct TAxis {
-    std::int64_t sin = 0;
-    std::int64_t cos = 0;
-    std::int64_t pitch = 0;
-    std::int64_t scale = 1;
-    QrPoint origin;
-
-    // The point a modules along the symbol's x axis and b modules along its
-    // y axis from the origin.
-    QrPoint Translate(std::int64_t a, std::int64_t b) const;
-};
+double Distance(QrPointF a, QrPointF b);
 
 } // namespace vexa

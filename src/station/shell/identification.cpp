@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 
 namespace vexa {
 
@@ -41,6 +42,21 @@ void QRFrame::Reset()
     valid_ = false;
     pageShown_ = false;
     outline_.reset();
+    foundPage_.clear();
+    found_.reset();
+}
+
+void QRFrame::SetFound(const QString &page, const std::optional<QRFrameRect> &where)
+{
+    foundPage_ = where ? page : QString();
+    found_ = where;
+}
+
+std::optional<QRFrameRect> QRFrame::FoundOn(const QString &page) const
+{
+    if (!found_ || page != foundPage_)
+        return std::nullopt;
+    return found_;
 }
 
 IdMessage QRFrame::MouseDown(int x, int y)
@@ -50,9 +66,10 @@ IdMessage QRFrame::MouseDown(int x, int y)
     // A second button pressed during a drag changes nothing.
     if (state_ == State::Dragging)
         return IdMessage::None;
-    // A new drag replaces the drawn frame; whether a frame is valid is decided
-    // when the drag ends.
+    // A new drag replaces the drawn frame (and the place a page search
+    // found); whether a frame is valid is decided when the drag ends.
     outline_.reset();
+    SetFound(QString(), std::nullopt);
     rect_ = QRFrameRect{x, y, x, y};
     state_ = State::Dragging;
     return IdMessage::None;
@@ -116,6 +133,26 @@ std::optional<QString> patientNumberFromFileName(const QString &file, int positi
     if (!text::parseWholeNumber(digits))
         return std::nullopt;
     return digits;
+}
+
+std::optional<QRFrameRect> foundSymbolRect(const std::array<QrPointF, 4> &corners, int pageWidth, int pageHeight)
+{
+    double left = corners[0].x, right = corners[0].x, top = corners[0].y, bottom = corners[0].y;
+    for (const QrPointF &p : corners) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return std::nullopt;
+        left = std::min(left, p.x), right = std::max(right, p.x);
+        top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+    }
+    const double side = std::max(Distance(corners[0], corners[1]), Distance(corners[0], corners[3]));
+    const double margin = side / 5;
+    const double l = std::max(0.0, std::floor(left - margin));
+    const double t = std::max(0.0, std::floor(top - margin));
+    const double r = std::min(pageWidth - 1.0, std::ceil(right + margin));
+    const double b = std::min(pageHeight - 1.0, std::ceil(bottom + margin));
+    if (!(l < r && t < b))
+        return std::nullopt;
+    return QRFrameRect{static_cast<qint32>(l), static_cast<qint32>(t), static_cast<qint32>(r), static_cast<qint32>(b)};
 }
 
 CheckTabGeometry checkTabLayout(int tabWidth, int tabHeight)

@@ -1,15 +1,18 @@
 #pragma once
 // Patient identification on the main window, as plain logic: the QR frame the
-// operator drags over the first page (kept in page pixels), cutting the frame
-// out of a page, turning a decoded text or a file name into the patient
-// number, the layout of the patient-check tab and the messages. The main
-// window reads its controls, calls these and shows the result.
+// operator drags over the first page (kept in page pixels), where a search of
+// the whole page found the symbol, cutting the frame out of a page, turning a
+// decoded text or a file name into the patient number, the layout of the
+// patient-check tab and the messages. The main window reads its controls,
+// calls these and shows the result.
 #include "intake/pageimage.h"
+#include "qrdecode/qrtypes.h"
 
 #include <QImage>
 #include <QRect>
 #include <QString>
 #include <QtGlobal>
+#include <array>
 #include <optional>
 
 namespace vexa {
@@ -58,6 +61,15 @@ public:
     // Draws the frame's outline over the picture.
     void DrawOutline() { outline_ = rect_; }
 
+    // Where a search of the whole first page found the symbol, with the
+    // page file it was found on; none when the number came from the frame
+    // or nothing was found. A new drag forgets it.
+    void SetFound(const QString &page, const std::optional<QRFrameRect> &where);
+    // The place found on this page file, if any.
+    std::optional<QRFrameRect> FoundOn(const QString &page) const;
+    // Draws the outline of the place found instead of the frame.
+    void DrawFoundOutline(const QRFrameRect &where) { outline_ = where; }
+
     // Mouse handling on the page picture, in page pixels. Each returns the
     // message to show, or None.
     IdMessage MouseDown(int x, int y);
@@ -76,7 +88,14 @@ private:
     bool valid_ = false;
     bool pageShown_ = false;
     std::optional<QRFrameRect> outline_;
+    QString foundPage_;
+    std::optional<QRFrameRect> found_;
 };
+
+// The place to outline for a symbol found on a page: its corners' bounding
+// box widened by a fifth of its side on each side (about its quiet zone),
+// within the page. None when the corners do not overlap the page.
+std::optional<QRFrameRect> foundSymbolRect(const std::array<QrPointF, 4> &corners, int pageWidth, int pageHeight);
 
 // Copies the page pixels of the frame (columns Left to Right, rows Top to
 // Bottom, edges included) into frameImage. False, leaving frameImage alone,

@@ -1,15 +1,18 @@
 // The main window's two identification tabs: the patient-check tab, which
 // shows the first two pages and takes the patient number from the QR code in
-// the QR frame or from the first page's file name, and the QR-frame tab,
-// where the operator drags the frame over the first page at full size.
+// the QR frame (or anywhere on the first page) or from the first page's file
+// name, and the QR-frame tab, where the operator drags the frame over the
+// first page at full size and sees where a page search found the code.
 #include "shell/mainform.h"
 
 #include "dicom/dicomimage.h"
 #include "intake/pageimage.h"
 #include "qrdecode/qrdecode.h"
+#include "qrdecode/qrreader.h"
 #include "shell/identification.h"
 #include "shell/qrframeview.h"
 #include "shell/settings/registory.h"
+#include "text/cp932.h"
 
 #include <QAction>
 #include <QLabel>
@@ -25,6 +28,16 @@ void showOutline(QLabel *image3, const QRFrame &frame)
 {
     if (auto *view = dynamic_cast<QRFrameView *>(image3))
         view->setOutline(frame.Outline());
+}
+
+// The decoded text into the number box when it reads as a whole number;
+// whichever engine read the code, the number is checked the same way.
+void takePatientNumber(TMainForm &form, const QByteArray &decoded)
+{
+    if (const auto number = patientNumberFromDecodedText(text::fromCp932(decoded)))
+        form.IdEdit->setText(*number);
+    else
+        form.showMessage(identificationText(IdMessage::QRCodeNotNumber));
 }
 } // namespace
 
@@ -108,7 +121,8 @@ void TMainForm::ShowQRFrameTab()
         return;
     // The frame is drawn on the page as the general image reader reads it; a
     // DICOM first page cannot be framed: that reader refuses it.
-    PageImage read = readPageImage(resolvePageFile(pages_[0], settings_->ScannerDir));
+    const QString file = resolvePageFile(pages_[0], settings_->ScannerDir);
+    PageImage read = readPageImage(file);
     if (read.status != PageReadStatus::Ok) {
         showMessage(identificationText(pageReadMessage(read.status)));
         return;
@@ -119,9 +133,14 @@ void TMainForm::ShowQRFrameTab()
         view->setPage(firstPageBitmap_);
     qrFrame_->PictureReplaced();
     showOutline(Image3, *qrFrame_);
-    // The stored frame applies to every first page of the same layout.
-    if (qrFrame_->Valid())
+    // Where a search of this page found the code, or else the stored frame,
+    // which applies to every first page of the same layout.
+    if (const std::optional<QRFrameRect> found = qrFrame_->FoundOn(file)) {
+        qrFrame_->DrawFoundOutline(*found);
+        showOutline(Image3, *qrFrame_);
+    } else if (qrFrame_->Valid()) {
         DrawQRFrame();
+    }
 }
 
 void TMainForm::DrawQRFrame()
@@ -160,23 +179,35 @@ bool TMainForm::CutQRFrame()
 
 void TMainForm::ReadPatientNumberFromQR()
 {
+    QrSymbolReader reader(*qrDecode_);
+    const QString page = pages_.empty() ? QString() : resolvePageFile(pages_[0], settings_->ScannerDir);
+    qrFrame_->SetFound(page, std::nullopt);
+    // The operator's frame first: it picks one code where a page holds
+    // several. What it cannot give is said only when the page holds no
+    // readable code either.
+    QString failure;
     if (!qrFrame_->Valid()) {
-        showMessage(identificationText(IdMessage::NoFrame));
-        return;
-    }
-    if (!CutQRFrame()) {
-        showMessage(identificationText(IdMessage::FrameOutsidePage));
-        return;
-    }
-    if (!qrDecode_->Decode(frameBitmap_)) {
+        failure = identificationText(IdMessage::NoFrame);
+    } else if (!CutQRFrame()) {
+        failure = identificationText(IdMessage::FrameOutsidePage);
+    } else {
+        QImage holder;
+        const QrReading inFrame = reader.ReadFrame(PixelViewOf(frameBitmap_, holder));
+        if (inFrame.Ok()) {
+            takePatientNumber(*this, inFrame.bytes);
+            return;
+        }
         // Empty when the decoder stopped on an internal fault.
-        showMessage(qrDecode_->ErrorMessage());
+        failure = inFrame.ours.message;
+    }
+    QImage holder;
+    const QrReading onPage = reader.SearchPage(PixelViewOf(firstPageBitmap_, holder));
+    if (!onPage.Ok()) {
+        showMessage(failure);
         return;
     }
-    if (const auto number = patientNumberFromDecodedText(qrDecode_->DecodedText()))
-        IdEdit->setText(*number);
-    else
-        showMessage(identificationText(IdMessage::QRCodeNotNumber));
+    qrFrame_->SetFound(page, foundSymbolRect(onPage.corners, firstPageBitmap_.width(), firstPageBitmap_.height()));
+    takePatientNumber(*this, onPage.bytes);
 }
 
 void TMainForm::ReadPatientNumberFromFileName()

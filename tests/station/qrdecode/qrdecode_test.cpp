@@ -171,9 +171,6 @@ TEST(QrDecode, DecodesQuarterTurns)
 TEST(QrDecode, DecodesSmallTurnsFromEveryQuarter)
 {
     REQUIRE_TOOL("qrencode");
-    // Eight pixels per module: the integer stepping loses up to about three
-    // pixels at the symbol's edges, which smaller modules cannot absorb at
-    // every angle.
     TQRDecode decoder;
     for (int version : {1, 3, 5, 6}) {
         const QImage upright = qrtest::Qrencode(Options(version, 1, 8, {"-8"}), "12345678");
@@ -183,6 +180,68 @@ TEST(QrDecode, DecodesSmallTurnsFromEveryQuarter)
                 SCOPED_TRACE("v" + std::to_string(version) + " turned " + std::to_string(angle));
                 EXPECT_TRUE(DecodesTo(decoder, qrtest::Turned(upright, angle), "12345678"));
             }
+        }
+    }
+}
+
+// Scanners deliver modules of any size, not whole pixels: a cover printed
+// with the default layout and scanned at 200 dpi has about 4.7 pixels per
+// module, and a sheet may lie at any angle on the glass.
+TEST(QrDecode, DecodesModulesOfAnySizeAtAnyTurn)
+{
+    REQUIRE_TOOL("qrencode");
+    TQRDecode decoder;
+    struct Case {
+        int version;
+        const char *level;
+        std::vector<double> modules;
+    };
+    const Case cases[] = {
+        {1, "L", {2.5, 3.3, 4.2, 4.7, 5.5}},
+        {2, "M", {3.3, 4.7}},
+        {4, "Q", {3.3, 4.7}},
+        {6, "H", {3.3, 4.7}},
+    };
+    for (const Case &c : cases) {
+        const TPlaneBoolean matrix = qrtest::QrencodeMatrix({"-v", QString::number(c.version), "-l", c.level, "-8"},
+                                                            "31415926");
+        ASSERT_EQ(matrix.Width(), 4 * c.version + 17);
+        for (double module : c.modules) {
+            for (double degrees : {0.0, 3.0, -7.0, 30.0, -30.0, 45.0, 93.0, 150.0, 225.0, 272.0}) {
+                SCOPED_TRACE("v" + std::to_string(c.version) + " " + std::to_string(module) + " px/module, turned "
+                             + std::to_string(degrees));
+                EXPECT_TRUE(DecodesTo(decoder, qrtest::Drawn(matrix, module, degrees), "31415926"));
+            }
+        }
+    }
+}
+
+TEST(QrDecode, DecodesMildPerspective)
+{
+    REQUIRE_TOOL("qrencode");
+    // A sheet that does not lie flat: the symbol's far side narrower. The
+    // alignment pattern is the fourth point of the mapping.
+    TQRDecode decoder;
+    for (int version : {2, 4, 6}) {
+        const TPlaneBoolean matrix = qrtest::QrencodeMatrix({"-v", QString::number(version), "-l", "M", "-8"}, "2718281828");
+        const QImage flat = qrtest::Drawn(matrix, 5.0, 0, 4);
+        const double s = flat.width();
+        for (double squeeze : {0.06, -0.06}) {
+            SCOPED_TRACE("v" + std::to_string(version) + " squeezed " + std::to_string(squeeze));
+            QTransform warp;
+            const double in = std::fabs(squeeze) * s;
+            const QPolygonF from(QVector<QPointF>{{0, 0}, {s, 0}, {s, s}, {0, s}});
+            const QPolygonF to = squeeze > 0 ? QPolygonF(QVector<QPointF>{{in, 0}, {s - in, 0}, {s, s}, {0, s}})
+                                             : QPolygonF(QVector<QPointF>{{0, 0}, {s, in}, {s, s - in}, {0, s}});
+            ASSERT_TRUE(QTransform::quadToQuad(from, to, warp));
+            QImage warped(flat.size(), QImage::Format_Grayscale8);
+            warped.fill(255);
+            QPainter painter(&warped);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.setTransform(warp);
+            painter.drawImage(0, 0, flat);
+            painter.end();
+            EXPECT_TRUE(DecodesTo(decoder, warped, "2718281828"));
         }
     }
 }

@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -37,11 +38,12 @@ CommandRun RunCommand(const QStringList &args)
 
 TEST(QrDecodeCommand, RefusesBadUsage)
 {
-    for (const QStringList &args : {QStringList{}, QStringList{"--raw"}, QStringList{"a.png", "b.png"},
-                                    QStringList{"--text", "a.png"}, QStringList{"-r", "a.png"}}) {
+    for (const QStringList &args :
+         {QStringList{}, QStringList{"--raw"}, QStringList{"--page"}, QStringList{"a.png", "b.png"},
+          QStringList{"--page", "a.png", "b.png"}, QStringList{"--text", "a.png"}, QStringList{"-r", "a.png"}}) {
         const CommandRun run = RunCommand(args);
         EXPECT_EQ(run.code, 2) << args.join(' ').toStdString();
-        EXPECT_EQ(run.err, "usage: vexatool qr-decode [--raw] IMAGE\n");
+        EXPECT_EQ(run.err, "usage: vexatool qr-decode [--page] [--raw] IMAGE\n");
         EXPECT_TRUE(run.out.isEmpty());
     }
 }
@@ -111,5 +113,44 @@ TEST(QrDecodeCommand, TheProgramDecodesEveryPageFormat)
     usage.start(VEXA_TOOL_PATH, {"qr-decode"});
     ASSERT_TRUE(usage.waitForFinished(60000));
     EXPECT_EQ(usage.exitCode(), 2);
-    EXPECT_EQ(usage.readAllStandardError(), "usage: vexatool qr-decode [--raw] IMAGE\n");
+    EXPECT_EQ(usage.readAllStandardError(), "usage: vexatool qr-decode [--page] [--raw] IMAGE\n");
+}
+
+// --page: the whole image is searched as the station searches a cover page
+// without a frame, and of two codes the upper one is read; as a frame, two
+// codes are refused.
+TEST(QrDecodeCommand, PageSearchReadsTheUpperCodeOfAPage)
+{
+    REQUIRE_TOOL("qrencode");
+    vexa::test::TempFolder folder;
+    QImage page(1654, 2339, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        painter.drawImage(1200, 300, qrtest::Drawn(qrtest::QrencodeMatrix({"-v", "1", "-8"}, "1111"), 4.7, 30));
+        painter.drawImage(200, 1800, qrtest::Drawn(qrtest::QrencodeMatrix({"-v", "1", "-8"}, "2222"), 4.7, -4));
+    }
+    QImage blank(1654, 2339, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    for (const char *name : {"page.jpg", "page.tif"})
+        ASSERT_TRUE(page.save(folder.file(name)));
+    ASSERT_TRUE(blank.save(folder.file("blank.jpg")));
+    const QString noFinder = QStringLiteral("位置検出パターンがみつかりません。\n");
+
+    const CommandRun frame = RunCommand({folder.file("page.jpg")});
+    EXPECT_EQ(frame.code, 1);
+    EXPECT_EQ(QString::fromUtf8(frame.err), noFinder);
+    const CommandRun empty = RunCommand({"--page", folder.file("blank.jpg")});
+    EXPECT_EQ(empty.code, 1);
+    EXPECT_EQ(QString::fromUtf8(empty.err), noFinder);
+    // In process and through the program, read straight (JPEG) or by the
+    // command module (TIFF).
+    EXPECT_EQ(RunCommand({"--page", folder.file("page.jpg")}).out, "1111\n");
+    for (const char *name : {"page.jpg", "page.tif"}) {
+        QProcess tool;
+        tool.start(VEXA_TOOL_PATH, {"qr-decode", "--page", "--raw", folder.file(name)});
+        ASSERT_TRUE(tool.waitForFinished(60000)) << name;
+        EXPECT_EQ(tool.exitCode(), 0) << name;
+        EXPECT_EQ(tool.readAllStandardOutput(), "1111") << name;
+    }
 }

@@ -6,6 +6,10 @@
 #include <QStandardPaths>
 #include <QTransform>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace qrtest {
 
 QImage Qrencode(const QStringList &options, const QByteArray &content)
@@ -48,6 +52,60 @@ QImage Render(const vexa::TPlaneBoolean &matrix, int moduleSize, int quietZone, 
                 painter.fillRect((x + quietZone) * moduleSize, (y + quietZone) * moduleSize, moduleSize, moduleSize,
                                  dark);
     return image;
+}
+
+QImage Drawn(const vexa::TPlaneBoolean &matrix, double moduleSize, double degrees, int quietZone)
+{
+    const double n = matrix.Width();
+    const double half = (n / 2 + quietZone) * moduleSize * std::sqrt(2.0);
+    const int side = static_cast<int>(std::ceil(2 * half));
+    const double a = degrees * M_PI / 180;
+    QImage image(side, side, QImage::Format_Grayscale8);
+    for (int y = 0; y < side; ++y) {
+        uchar *row = image.scanLine(y);
+        for (int x = 0; x < side; ++x) {
+            int dark = 0;
+            for (int s = 0; s < 16; ++s) {
+                const double dx = x + (s % 4 + 0.5) / 4 - side / 2.0;
+                const double dy = y + (s / 4 + 0.5) / 4 - side / 2.0;
+                const double u = (dx * std::cos(a) + dy * std::sin(a)) / moduleSize + n / 2;
+                const double v = (-dx * std::sin(a) + dy * std::cos(a)) / moduleSize + n / 2;
+                if (u >= 0 && v >= 0 && u < n && v < n && matrix.Get(static_cast<int>(u), static_cast<int>(v)))
+                    ++dark;
+            }
+            row[x] = static_cast<uchar>(255 - dark * 255 / 16);
+        }
+    }
+    return image;
+}
+
+QImage Blurred(const QImage &image, double sigma)
+{
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    const int radius = static_cast<int>(std::ceil(3 * sigma));
+    std::vector<double> kernel(2 * radius + 1);
+    double sum = 0;
+    for (int i = -radius; i <= radius; ++i)
+        sum += kernel[i + radius] = std::exp(-i * i / (2 * sigma * sigma));
+    const int w = grey.width();
+    const int h = grey.height();
+    std::vector<double> across(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double v = 0;
+            for (int i = -radius; i <= radius; ++i)
+                v += kernel[i + radius] * grey.constScanLine(y)[std::clamp(x + i, 0, w - 1)];
+            across[static_cast<std::size_t>(y) * w + x] = v / sum;
+        }
+    QImage out(w, h, QImage::Format_Grayscale8);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double v = 0;
+            for (int i = -radius; i <= radius; ++i)
+                v += kernel[i + radius] * across[static_cast<std::size_t>(std::clamp(y + i, 0, h - 1)) * w + x];
+            out.scanLine(y)[x] = static_cast<uchar>(std::lround(v / sum));
+        }
+    return out;
 }
 
 QImage Turned(const QImage &image, double degrees)

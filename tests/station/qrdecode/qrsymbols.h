@@ -25,6 +25,16 @@ vexa::TPlaneBoolean QrencodeMatrix(const QStringList &options, const QByteArray 
 QImage Render(const vexa::TPlaneBoolean &matrix, int moduleSize, int quietZone = 4, QColor dark = Qt::black,
               QColor light = Qt::white);
 
+// A module matrix drawn at any module size (pixels per module, not
+// necessarily whole) turned clockwise by `degrees`, with a light margin of
+// quietZone modules; each pixel is grey in proportion to the dark area it
+// covers, as a scanner sees print.
+QImage Drawn(const vexa::TPlaneBoolean &matrix, double moduleSize, double degrees, int quietZone = 4);
+
+// The image in grey, blurred as a scanner's optics blur (a Gaussian of the
+// given standard deviation in pixels).
+QImage Blurred(const QImage &image, double sigma);
+
 // The image turned clockwise by the given angle (smoothly, light corners).
 QImage Turned(const QImage &image, double degrees);
 

@@ -1,6 +1,7 @@
 // Known answers for the decoder's units, each run alone: format word
 // correction, Reed-Solomon correction, the data bit stream, block
-// splitting, codeword placement and the image-side geometry.
+// splitting, codeword placement and the image side: thresholds, finder
+// and alignment patterns, the mapping to the image and the sampling.
 
 #include "qrdecode/alignmentpattern.h"
 #include "qrdecode/bch15.h"
@@ -9,6 +10,7 @@
 #include "qrdecode/finderpattern.h"
 #include "qrdecode/frontimage.h"
 #include "qrdecode/imagereader.h"
+#include "qrdecode/perspective.h"
 #include "qrdecode/qrtables.h"
 #include "qrdecode/reedsolomon.h"
 #include "qrdecode/symbol.h"
@@ -17,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <random>
 #include <utility>
@@ -27,34 +31,29 @@ namespace {
 
 constexpr std::int64_t S = std::int64_t(1) << 17;
 
-TPlaneBoolean PlaneFromRows(const std::vector<std::string> &rows)
+// Draws concentric squares of `modules` modules (7: a finder pattern, 5:
+// an alignment pattern) turned by `degrees` about `centre`, each pixel
+// dark or light as its centre falls.
+void DrawPattern(TPlaneBoolean &plane, QrPointF centre, int modules, double module, double degrees)
 {
-    TPlaneBoolean plane(static_cast<int>(rows.front().size()), static_cast<int>(rows.size()));
+    const double a = degrees * M_PI / 180;
+    const int half = modules / 2;
     for (int y = 0; y < plane.Height(); ++y)
-        for (int x = 0; x < plane.Width(); ++x)
-            plane.Set(x, y, rows[y][x] == '#' ? 1 : 0);
-    return plane;
+        for (int x = 0; x < plane.Width(); ++x) {
+            const double dx = x + 0.5 - centre.x;
+            const double dy = y + 0.5 - centre.y;
+            const double u = (dx * std::cos(a) + dy * std::sin(a)) / module;
+            const double v = (-dx * std::sin(a) + dy * std::cos(a)) / module;
+            const int i = static_cast<int>(std::floor(u + modules / 2.0)) - half;
+            const int j = static_cast<int>(std::floor(v + modules / 2.0)) - half;
+            if (std::abs(i) > half || std::abs(j) > half)
+                continue;
+            const int ring = std::max(std::abs(i), std::abs(j));
+            plane.Set(x, y, ring == 0 || ring % 2 == half % 2 ? 1 : 0);
+        }
 }
 
-// Draws the concentric squares of a finder (7 modules) or alignment (5
-// modules) pattern with its centre module at (cx, cy), in pixels.
-void DrawRings(TPlaneBoolean &plane, int cx, int cy, int modules, int moduleSize)
-{
-    const int half = modules / 2;
-    for (int my = -half; my <= half; ++my) {
-        for (int mx = -half; mx <= half; ++mx) {
-            const int ring = std::max(std::abs(mx), std::abs(my));
-            const bool dark = ring == 0 || ring % 2 == half % 2;
-            for (int py = 0; py < moduleSize; ++py)
-                for (int px = 0; px < moduleSize; ++px) {
-                    const int x = cx + mx * moduleSize + px - moduleSize / 2;
-                    const int y = cy + my * moduleSize + py - moduleSize / 2;
-                    if (plane.Contains(x, y))
-                        plane.Set(x, y, dark ? 1 : 0);
-                }
-        }
-    }
-}
+QrFinder FinderAt(double x, double y, double width) { return QrFinder{{x, y}, width, width, 3}; }
 
 } // namespace
 
@@ -377,69 +376,6 @@ TEST(QrGeometry, RatioTestAcceptsOneOneThreeOneOneWithinHalfAModule)
             << c.runs[0] << ":" << c.runs[1] << ":" << c.runs[2] << ":" << c.runs[3] << ":" << c.runs[4];
 }
 
-TEST(QrGeometry, LineScanRecordsRunsThatEndInsideTheLine)
-{
-    // The first row's pattern ends with a light pixel; the second ends at
-    // the border, where a run is never tested.
-    const TPlaneBoolean plane = PlaneFromRows({"..#.###.#..", "....#.###.#"});
-    const TLines found = TFinderPattern::ScanLines(plane, S);
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0], (QrSegment{2, 0, 8, 0}));
-}
-
-TEST(QrGeometry, SegmentsCrossOnlyStrictlyInsideEachOther)
-{
-    const QrSegment h{10, 20, 30, 20};
-    EXPECT_TRUE(Crosses(h, QrSegment{15, 10, 15, 30}));
-    EXPECT_TRUE(Crosses(QrSegment{15, 10, 15, 30}, h));
-    EXPECT_FALSE(Crosses(h, QrSegment{10, 10, 10, 30})); // on the end
-    EXPECT_FALSE(Crosses(h, QrSegment{15, 20, 15, 30})); // touching
-    EXPECT_FALSE(Crosses(h, QrSegment{12, 20, 28, 20})); // same orientation
-}
-
-TEST(QrGeometry, DirectionAndRolesFollowTheQuadrant)
-{
-    struct Case {
-        const char *name;
-        TPoints points;
-        QrPoint ul, ur, dl;
-    };
-    const Case cases[] = {
-        {"upright", {{10, 10}, {50, 10}, {10, 50}}, {10, 10}, {50, 10}, {10, 50}},
-        {"upright, other order", {{10, 50}, {10, 10}, {50, 10}}, {10, 10}, {50, 10}, {10, 50}},
-        {"turned 90", {{50, 10}, {50, 50}, {10, 10}}, {50, 10}, {50, 50}, {10, 10}},
-        {"turned 180", {{50, 50}, {10, 50}, {50, 10}}, {50, 50}, {10, 50}, {50, 10}},
-        {"turned 270", {{10, 50}, {10, 10}, {50, 50}}, {10, 50}, {10, 10}, {50, 50}},
-        {"turned a little clockwise", {{10, 10}, {50, 12}, {8, 50}}, {10, 10}, {50, 12}, {8, 50}},
-        {"turned a little anticlockwise", {{10, 12}, {50, 10}, {12, 52}}, {10, 12}, {50, 10}, {12, 52}},
-        {"turned 180 and a little", {{50, 50}, {10, 48}, {52, 10}}, {50, 50}, {10, 48}, {52, 10}},
-    };
-    for (const Case &c : cases) {
-        std::int64_t sin = 0, cos = 0;
-        ASSERT_TRUE(TFinderPattern::Direction(c.points, S, sin, cos)) << c.name;
-        const TFinderPattern::Roles roles = TFinderPattern::AssignRoles(c.points, sin, cos);
-        ASSERT_GE(roles.ul, 0) << c.name;
-        EXPECT_EQ(c.points[roles.ul], c.ul) << c.name;
-        EXPECT_EQ(c.points[roles.ur], c.ur) << c.name;
-        EXPECT_EQ(c.points[roles.dl], c.dl) << c.name;
-    }
-    std::int64_t sin = 0, cos = 0;
-    EXPECT_FALSE(TFinderPattern::Direction({{5, 5}, {5, 5}, {5, 5}}, S, sin, cos));
-}
-
-TEST(QrGeometry, TranslateStepsInModulesAlongTheSymbolsAxes)
-{
-    const TAxis upright{0, S, 4 * S, S, {29, 29}};
-    EXPECT_EQ(upright.Translate(-3, -3), (QrPoint{17, 17}));
-    EXPECT_EQ(upright.Translate(0, 0), (QrPoint{29, 29}));
-    const TAxis quarter{S, 0, 4 * S, S, {29, 29}}; // the symbol's x axis points down
-    EXPECT_EQ(quarter.Translate(2, 0), (QrPoint{29, 37}));
-    EXPECT_EQ(quarter.Translate(0, 2), (QrPoint{21, 29}));
-    // Truncation toward zero: -2.5 pixels moves 2.
-    const TAxis half{0, S, S * 5 / 6, S, {10, 10}};
-    EXPECT_EQ(half.Translate(-3, 0).x, 8);
-}
-
 TEST(QrGeometry, BinarisationThresholdsFourByFourAreas)
 {
     // A uniform area has its level as threshold and stays light.
@@ -488,75 +424,317 @@ TEST(QrGeometry, GreyscaleWeighsTheChannels)
     EXPECT_EQ(grey.Get(0, 0), 18);
     EXPECT_FALSE(TFrontImage::Greyscale({rgb, 4, 1, 11, QrPixelFormat::Rgb24}, grey)); // rows overlap
     EXPECT_FALSE(TFrontImage::Greyscale({nullptr, 4, 1, 12, QrPixelFormat::Rgb24}, grey));
+
+    // At half the resolution each level is the rounded mean of 2 x 2
+    // pixels; the odd last row and column are left out.
+    const std::uint8_t levels[] = {0, 10, 100, 101, 7,  //
+                                   20, 31, 102, 104, 7, //
+                                   9, 9, 9, 9, 9};
+    ASSERT_TRUE(TFrontImage::GreyscaleHalf({levels, 5, 3, 5, QrPixelFormat::Grey8}, grey));
+    ASSERT_EQ(grey.Width(), 2);
+    ASSERT_EQ(grey.Height(), 1);
+    EXPECT_EQ(grey.Get(0, 0), 15);  // 61 / 4 = 15.25
+    EXPECT_EQ(grey.Get(1, 0), 102); // 407 / 4 = 101.75
+    const std::uint8_t colour[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30};
+    ASSERT_TRUE(TFrontImage::GreyscaleHalf({colour, 2, 2, 6, QrPixelFormat::Rgb24}, grey));
+    EXPECT_EQ(grey.Get(0, 0), 68); // (76 + 150 + 28 + 18) / 4
+    EXPECT_FALSE(TFrontImage::GreyscaleHalf({levels, 1, 3, 5, QrPixelFormat::Grey8}, grey));
+    EXPECT_EQ(grey.Width(), 0);
 }
 
-TEST(QrGeometry, FinderWidthIsTheOuterWidthAndStopsAtTheBorder)
+
+TEST(QrGeometry, LocalThresholdsKeepEdgesUnderBlurAndUnevenLight)
 {
-    TPlaneBoolean plane(40, 30);
-    DrawRings(plane, 20, 15, 7, 3); // 21 pixels wide, from x = 10
-    int width = 0;
-    ASSERT_TRUE(TFinderPattern::FinderWidth(plane, {20, 15}, width));
-    EXPECT_EQ(width, 21);
-    // A pattern cut by the left border counts the border as its edge.
-    TPlaneBoolean cut(40, 30);
-    DrawRings(cut, 8, 15, 7, 3); // outer ring from x = -2: one pixel of it remains
-    ASSERT_TRUE(TFinderPattern::FinderWidth(cut, {8, 15}, width));
-    EXPECT_EQ(width, 19);
-    // Only one edge between the centre and the border.
-    TPlaneBoolean core(40, 30);
-    DrawRings(core, 1, 15, 3, 3);
-    EXPECT_FALSE(TFinderPattern::FinderWidth(core, {1, 15}, width));
-    EXPECT_FALSE(TFinderPattern::FinderWidth(plane, {40, 15}, width));
+    // Stripes five pixels wide under light that falls from 250 to 120
+    // across the sheet, ink at 15 % of the light, blurred with 1-2-1.
+    const int w = 320, h = 48;
+    auto level = [&](int x) {
+        const int c = std::clamp(x, 0, w - 1);
+        const double light = 250 - 130.0 * c / w;
+        return (c / 5) % 2 == 0 ? 0.15 * light : light;
+    };
+    TPlaneGrey grey(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            grey.Set(x, y, static_cast<std::uint8_t>(std::lround((level(x - 1) + 2 * level(x) + level(x + 1)) / 4)));
+    TFrontImage front;
+    TPlaneBoolean binary;
+    ASSERT_TRUE(front.BinariseLocal(grey, binary));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            ASSERT_EQ(binary.Get(x, y), (x / 5) % 2 == 0 ? 1 : 0) << x << "," << y;
+    // Paper alone, or ink alone, has no edge: nothing is dark. A large
+    // field of ink is dark where paper lies within reach.
+    ASSERT_TRUE(front.BinariseLocal(TPlaneGrey(64, 64, 128), binary));
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(binary.Get(x, y), 0);
+    TPlaneGrey field(200, 200, 235);
+    for (int y = 50; y < 150; ++y)
+        for (int x = 50; x < 150; ++x)
+            field.Set(x, y, 30);
+    ASSERT_TRUE(front.BinariseLocal(field, binary));
+    EXPECT_EQ(binary.Get(100, 100), 1);
+    EXPECT_EQ(binary.Get(50, 50), 1);
+    EXPECT_EQ(binary.Get(49, 100), 0);
+    EXPECT_EQ(binary.Get(10, 10), 0);
+    EXPECT_FALSE(front.BinariseLocal(TPlaneGrey(), binary));
 }
 
-TEST(QrGeometry, AlignmentCentreIsTheMiddleOfTheLightRing)
+TEST(QrGeometry, FindsAFinderPatternOnceAtAnyTurn)
 {
-    TPlaneBoolean plane(60, 60);
-    DrawRings(plane, 30, 30, 5, 4); // centre module covers pixels 28..31
-    QrPoint centre;
-    // From the dark centre, or from the light ring through the square
-    // search: the light ring spans pixels 24 to 35 each way.
-    for (QrPoint estimate : {QrPoint{30, 30}, QrPoint{28, 31}, QrPoint{33, 30}, QrPoint{30, 26}}) {
-        ASSERT_TRUE(TAlignmentPattern::Refine(plane, estimate, centre)) << estimate.x << "," << estimate.y;
-        EXPECT_EQ(centre, (QrPoint{30, 30})) << estimate.x << "," << estimate.y;
+    // A pattern of 3-pixel modules, off the pixel grid, at angles the old
+    // grouping of neighbouring row hits gave up on.
+    const QrPointF centre{60.3, 57.8};
+    for (double degrees : {0.0, 4.0, 17.0, 30.0, 45.0, 62.0, 87.0, 135.0, 210.0}) {
+        SCOPED_TRACE("turned " + std::to_string(degrees));
+        TPlaneBoolean plane(120, 120);
+        DrawPattern(plane, centre, 7, 3.0, degrees);
+        const std::vector<QrFinder> found = TFinderPattern::FindAll(plane, S);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_NEAR(found[0].centre.x, centre.x, 0.75);
+        EXPECT_NEAR(found[0].centre.y, centre.y, 0.75);
+        // Along a row or column the pattern is 7 / cos(t) modules wide.
+        double t = std::fmod(degrees, 90.0);
+        t = (t > 45 ? 90 - t : t) * M_PI / 180;
+        EXPECT_NEAR(found[0].Width(), 21 / std::cos(t), 3.0);
+        EXPECT_GE(found[0].hits, 2);
     }
+    // Three patterns, one per pool, in the order their rows are met.
+    TPlaneBoolean three(200, 200);
+    for (QrPointF c : {QrPointF{150.5, 30.5}, QrPointF{30.5, 31.5}, QrPointF{30.5, 150.5}})
+        DrawPattern(three, c, 7, 4.0, 0);
+    const std::vector<QrFinder> found = TFinderPattern::FindAll(three, S);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_NEAR(found[0].centre.x, 150.5, 0.5);
+    EXPECT_NEAR(found[1].centre.x, 30.5, 0.5);
+    EXPECT_NEAR(found[2].centre.y, 150.5, 0.5);
 
-    // Nothing dark before the search square reaches the border, an estimate
-    // outside the image, and a walk that runs off the image.
-    EXPECT_FALSE(TAlignmentPattern::Refine(TPlaneBoolean(20, 20), {10, 10}, centre));
-    EXPECT_FALSE(TAlignmentPattern::Refine(plane, {-1, 30}, centre));
-    EXPECT_FALSE(TAlignmentPattern::Refine(plane, {30, 60}, centre));
-    TPlaneBoolean open(60, 60);
-    DrawRings(open, 30, 30, 5, 4);
-    for (int x = 34; x < 60; ++x)
-        for (int y = 28; y < 32; ++y)
-            open.Set(x, y, 0);
-    EXPECT_FALSE(TAlignmentPattern::Refine(open, {30, 30}, centre));
+    // A pattern that ends at the right border has no light pixel after it
+    // on its rows; one whose rows are too short for it is no pattern.
+    TPlaneBoolean border(60, 60);
+    DrawPattern(border, {49.5, 30.5}, 7, 3.0, 0); // outer ring ends on column 59
+    EXPECT_TRUE(TFinderPattern::FindAll(border, S).empty());
+    TPlaneBoolean rings(60, 60);
+    DrawPattern(rings, {30.5, 30.5}, 5, 3.0, 0);
+    EXPECT_TRUE(TFinderPattern::FindAll(rings, S).empty());
 }
 
-TEST(QrGeometry, SamplingNeedsEveryCrossingInsideTheImage)
+TEST(QrGeometry, FindsBlurredFinderPatternsTurnedAHalfQuarter)
 {
-    std::int64_t x = 0, y = 0;
-    ASSERT_TRUE(TImageReader::Intersect({5, 0, 5, 10}, {0, 3, 10, 3}, x, y));
-    EXPECT_EQ(x, 5);
-    EXPECT_EQ(y, 3);
-    // Products beyond 64 bits stay exact.
-    ASSERT_TRUE(TImageReader::Intersect({9000000, 0, 9000001, 10000000}, {0, 7000000, 10000000, 7000001}, x, y));
-    EXPECT_EQ(x, 9000000);
-    EXPECT_EQ(y, 7000000);
-    EXPECT_FALSE(TImageReader::Intersect({5, 0, 5, 10}, {6, 0, 6, 10}, x, y)); // parallel
+    // Blur rounds the corners of the centre square; a row through a pattern
+    // turned 45 degrees crosses them and finds the centre run up to a
+    // module short, while the pattern's diagonals cross it square.
+    TPlaneBoolean finder(7, 7);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 7; ++x) {
+            const int ring = std::max(std::abs(x - 3), std::abs(y - 3));
+            finder.Set(x, y, ring != 2 ? 1 : 0);
+        }
+    for (double module : {2.5, 3.2, 4.2}) {
+        for (double degrees : {45.0, -44.0, 0.0}) {
+            SCOPED_TRACE(std::to_string(module) + " px/module, turned " + std::to_string(degrees));
+            const QImage image = qrtest::Blurred(qrtest::Drawn(finder, module, degrees, 3), 0.9);
+            TPlaneGrey grey;
+            ASSERT_TRUE(TFrontImage::Greyscale({image.constBits(), image.width(), image.height(), image.bytesPerLine(),
+                                                QrPixelFormat::Grey8},
+                                               grey));
+            TPlaneBoolean binary;
+            ASSERT_TRUE(TFrontImage().BinariseLocal(grey, binary));
+            const std::vector<QrFinder> found = TFinderPattern::FindAll(binary, S);
+            ASSERT_EQ(found.size(), 1u);
+            EXPECT_NEAR(found[0].centre.x, image.width() / 2.0, 1.0);
+            EXPECT_NEAR(found[0].centre.y, image.height() / 2.0, 1.0);
+        }
+    }
+}
 
-    const TPlaneBoolean plane(20, 20, 1);
-    TPlaneBoolean matrix;
-    TPlaneLine inside;
-    inside.columns = {{5, 0, 5, 19}, {6, 0, 6, 19}};
-    inside.rows = {{0, 5, 19, 5}, {0, 6, 19, 6}};
-    EXPECT_EQ(TImageReader::Sample(plane, inside, matrix), QrCode::Success);
-    EXPECT_EQ(matrix.Width(), 2);
-    TPlaneLine outside = inside;
-    outside.rows[1] = {0, 20, 19, 20};
-    EXPECT_EQ(TImageReader::Sample(plane, outside, matrix), QrCode::SamplingFailed);
-    TPlaneLine parallel = inside;
-    parallel.rows[0] = {5, 0, 5, 19};
-    EXPECT_EQ(TImageReader::Sample(plane, parallel, matrix), QrCode::SamplingFailed);
+TEST(QrGeometry, RolesFollowTheTurnOfTheThreeCentres)
+{
+    struct Case {
+        const char *name;
+        std::vector<QrPointF> points;
+        QrPointF ul, ur, dl;
+    };
+    const Case cases[] = {
+        {"upright", {{10, 10}, {50, 10}, {10, 50}}, {10, 10}, {50, 10}, {10, 50}},
+        {"upright, other order", {{10, 50}, {10, 10}, {50, 10}}, {10, 10}, {50, 10}, {10, 50}},
+        {"turned 90", {{50, 10}, {50, 50}, {10, 10}}, {50, 10}, {50, 50}, {10, 10}},
+        {"turned 180", {{50, 50}, {10, 50}, {50, 10}}, {50, 50}, {10, 50}, {50, 10}},
+        {"turned 270", {{10, 50}, {10, 10}, {50, 50}}, {10, 50}, {10, 10}, {50, 50}},
+        {"turned a little clockwise", {{10, 10}, {50, 12}, {8, 50}}, {10, 10}, {50, 12}, {8, 50}},
+        {"turned a little anticlockwise", {{10, 12}, {50, 10}, {12, 52}}, {10, 12}, {50, 10}, {12, 52}},
+        {"turned 180 and a little", {{50, 50}, {10, 48}, {52, 10}}, {50, 50}, {10, 48}, {52, 10}},
+        {"turned 45", {{50, 10}, {78.3, 38.3}, {21.7, 38.3}}, {50, 10}, {78.3, 38.3}, {21.7, 38.3}},
+        {"turned -30", {{20, 40}, {54.6, 20}, {40, 74.6}}, {20, 40}, {54.6, 20}, {40, 74.6}},
+    };
+    for (const Case &c : cases) {
+        const TFinderPattern::Roles roles = TFinderPattern::AssignRoles(c.points);
+        ASSERT_GE(roles.ul, 0) << c.name;
+        EXPECT_EQ(c.points[roles.ul], c.ul) << c.name;
+        EXPECT_EQ(c.points[roles.ur], c.ur) << c.name;
+        EXPECT_EQ(c.points[roles.dl], c.dl) << c.name;
+    }
+    for (const std::vector<QrPointF> &degenerate :
+         {std::vector<QrPointF>{{5, 5}, {5, 5}, {5, 5}}, {{0, 0}, {10, 0}, {20, 1}}, {{0, 0}, {10, 10}}}) {
+        EXPECT_EQ(TFinderPattern::AssignRoles(degenerate).ul, -1);
+    }
+}
+
+TEST(QrGeometry, ThreeFindersMustLieAsASymbolsDo)
+{
+    struct Case {
+        const char *name;
+        QrFinder ul, ur, dl;
+        bool plausible;
+    };
+    const Case cases[] = {
+        {"version 1 upright", FinderAt(20, 20, 28), FinderAt(76, 20, 28), FinderAt(20, 76, 28), true},
+        {"turned 45, wider along rows", FinderAt(60, 10, 39.6), FinderAt(99.6, 49.6, 39.6), FinderAt(20.4, 49.6, 39.6),
+         true},
+        {"one finder half as wide again", FinderAt(20, 20, 28), FinderAt(76, 20, 42), FinderAt(20, 76, 28), false},
+        {"sides of 1 : 1.5", FinderAt(20, 20, 28), FinderAt(104, 20, 28), FinderAt(20, 76, 28), false},
+        {"corner of 60 degrees", FinderAt(20, 20, 28), FinderAt(76, 20, 28), FinderAt(48, 68.5, 28), false},
+        {"too close for a symbol", FinderAt(20, 20, 28), FinderAt(60, 20, 28), FinderAt(20, 60, 28), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TFinderPattern::Plausible(c.ul, c.ur, c.dl), c.plausible) << c.name;
+
+    // Of plausible threes, a symbol's own finders look best: a pattern that
+    // data modules make is seen from fewer rows and is less square.
+    const QrFinder ul = FinderAt(20, 20, 28), ur = FinderAt(76, 20, 28), dl = FinderAt(20, 76, 28);
+    EXPECT_DOUBLE_EQ(TFinderPattern::Quality(ul, ur, dl), 1.0);
+    QrFinder fromData{{76, 22}, 32, 26, 1};
+    EXPECT_TRUE(TFinderPattern::Plausible(ul, fromData, dl));
+    EXPECT_LT(2 * TFinderPattern::Quality(ul, fromData, dl), TFinderPattern::Quality(ul, ur, dl));
+    EXPECT_LT(TFinderPattern::Quality(ul, ur, FinderAt(24, 76, 28)), 1.0); // no right angle
+}
+
+TEST(QrGeometry, VersionFromTheFindersDistanceInModules)
+{
+    // 4 x version + 10 modules between finder centres; the module size
+    // allows for the turn.
+    for (int version = 1; version <= 8; ++version) {
+        for (double degrees : {0.0, 30.0, 45.0}) {
+            const double module = 3.3;
+            const double a = degrees * M_PI / 180;
+            const double d = (4 * version + 10) * module;
+            double t = degrees > 45 ? 90 - degrees : degrees;
+            const double width = 7 * module / std::cos(t * M_PI / 180);
+            const QrFinder ul = FinderAt(100, 100, width);
+            const QrFinder ur = FinderAt(100 + d * std::cos(a), 100 + d * std::sin(a), width);
+            const QrFinder dl = FinderAt(100 - d * std::sin(a), 100 + d * std::cos(a), width);
+            const double size = TFinderPattern::ModuleSize(ul, ur, dl);
+            EXPECT_NEAR(size, module, 1e-9) << version << " " << degrees;
+            EXPECT_EQ(TFinderPattern::EstimateVersion(ul, ur, dl, size), version) << version << " " << degrees;
+            // A module size 5 % off still gives versions 1 to 6.
+            if (version <= 6) {
+                EXPECT_EQ(TFinderPattern::EstimateVersion(ul, ur, dl, size * 1.05), version);
+                EXPECT_EQ(TFinderPattern::EstimateVersion(ul, ur, dl, size * 0.95), version);
+            }
+        }
+    }
+}
+
+TEST(QrGeometry, PerspectiveMapsTheFourPointsAndKeepsLinesStraight)
+{
+    // A symbol of 21 modules turned 30 degrees at 4.2 pixels per module.
+    const double a = 30 * M_PI / 180;
+    auto turned = [&](double u, double v) {
+        return QrPointF{50 + 4.2 * (u * std::cos(a) - v * std::sin(a)), 20 + 4.2 * (u * std::sin(a) + v * std::cos(a))};
+    };
+    QrPerspective map;
+    ASSERT_TRUE(map.Fit({QrPointF{3.5, 3.5}, {17.5, 3.5}, {3.5, 17.5}, {17.5, 17.5}},
+                        {turned(3.5, 3.5), turned(17.5, 3.5), turned(3.5, 17.5), turned(17.5, 17.5)}));
+    for (auto [u, v] : std::vector<std::pair<double, double>>{{0, 0}, {0.5, 0.5}, {10.5, 20.5}, {21, 21}}) {
+        EXPECT_NEAR(map.Map(u, v).x, turned(u, v).x, 1e-6);
+        EXPECT_NEAR(map.Map(u, v).y, turned(u, v).y, 1e-6);
+    }
+    // A true perspective: a square seen as a trapezoid.
+    const std::array<QrPointF, 4> square{QrPointF{0, 0}, {10, 0}, {0, 10}, {10, 10}};
+    const std::array<QrPointF, 4> trapezoid{QrPointF{20, 10}, {80, 10}, {0, 90}, {100, 90}};
+    ASSERT_TRUE(map.Fit(square, trapezoid));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(map.Map(square[i].x, square[i].y).x, trapezoid[i].x, 1e-6);
+        EXPECT_NEAR(map.Map(square[i].x, square[i].y).y, trapezoid[i].y, 1e-6);
+    }
+    // The diagonals meet at the image of the centre, nearer the far side.
+    const QrPointF middle = map.Map(5, 5);
+    EXPECT_NEAR(middle.x, 50, 1e-6);
+    EXPECT_LT(middle.y, 50);
+    EXPECT_NEAR((middle.y - 10) / (90 - 10), 0.375, 1e-6); // 20 / (20 + ... ) by similar triangles
+    // Three points on one line make no mapping.
+    EXPECT_FALSE(map.Fit(square, {QrPointF{0, 0}, {10, 0}, {20, 0}, {5, 5}}));
+}
+
+TEST(QrGeometry, SamplesEveryModuleAtItsCentre)
+{
+    // A symbol-sized matrix drawn at 2.5 pixels per module from x = 3.7:
+    // module edges fall between pixels and every module is read from the
+    // pixel under its centre. Stepping whole pixels from a truncated corner
+    // drifts by up to half a module over 21 modules and reads neighbours.
+    std::mt19937 random(3);
+    TPlaneBoolean matrix(21, 21);
+    for (int y = 0; y < 21; ++y)
+        for (int x = 0; x < 21; ++x)
+            matrix.Set(x, y, random() & 1);
+    const double module = 2.5;
+    const QrPointF origin{3.7, 4.2};
+    TPlaneBoolean plane(62, 62);
+    for (int y = 0; y < plane.Height(); ++y)
+        for (int x = 0; x < plane.Width(); ++x) {
+            const double u = (x + 0.5 - origin.x) / module;
+            const double v = (y + 0.5 - origin.y) / module;
+            if (u >= 0 && v >= 0 && u < 21 && v < 21)
+                plane.Set(x, y, matrix.Get(static_cast<int>(u), static_cast<int>(v)));
+        }
+    const QrFinder ul = FinderAt(origin.x + 3.5 * module, origin.y + 3.5 * module, 7 * module);
+    const QrFinder ur = FinderAt(origin.x + 17.5 * module, origin.y + 3.5 * module, 7 * module);
+    const QrFinder dl = FinderAt(origin.x + 3.5 * module, origin.y + 17.5 * module, 7 * module);
+    QrPerspective map;
+    ASSERT_TRUE(TImageReader::Map(ul, ur, dl, nullptr, 1, map));
+    TPlaneBoolean read;
+    ASSERT_EQ(TImageReader::SampleMatrix(plane, map, 21, read), QrCode::Success);
+    for (int y = 0; y < 21; ++y)
+        for (int x = 0; x < 21; ++x)
+            ASSERT_EQ(read.Get(x, y), matrix.Get(x, y)) << x << "," << y;
+
+    // With the alignment centre as the fourth point (version 2: module
+    // 18.5), the mapping meets it there.
+    const QrPointF alignment{40, 41};
+    ASSERT_TRUE(TImageReader::Map(ul, ur, dl, &alignment, 2, map));
+    EXPECT_NEAR(map.Map(18.5, 18.5).x, 40, 1e-6);
+    EXPECT_NEAR(map.Map(18.5, 18.5).y, 41, 1e-6);
+
+    // A module centre outside the plane: the symbol is cut.
+    const QrFinder wide = FinderAt(origin.x + 30 * module, origin.y + 3.5 * module, 7 * module);
+    ASSERT_TRUE(TImageReader::Map(ul, wide, dl, nullptr, 1, map));
+    EXPECT_EQ(TImageReader::SampleMatrix(plane, map, 21, read), QrCode::SamplingFailed);
+    EXPECT_EQ(read.Width(), 0);
+}
+
+TEST(QrGeometry, AlignmentPatternIsTheNearestLightFramedDarkModule)
+{
+    // A pattern of 3-pixel modules turned 20 degrees, centred off the grid.
+    const QrPointF centre{40.2, 39.6};
+    TPlaneBoolean plane(80, 80);
+    DrawPattern(plane, centre, 5, 3.0, 20);
+    for (QrPointF estimate : {centre, QrPointF{44, 36}, QrPointF{31, 45}}) {
+        QrPointF found;
+        ASSERT_TRUE(TAlignmentPattern::Find(plane, estimate, 3.0, 12.0, found)) << estimate.x << "," << estimate.y;
+        EXPECT_NEAR(found.x, centre.x, 1.0);
+        EXPECT_NEAR(found.y, centre.y, 1.0);
+    }
+    QrPointF found;
+    // Beyond reach, no module size, an estimate off the image.
+    EXPECT_FALSE(TAlignmentPattern::Find(plane, {10, 10}, 3.0, 12.0, found));
+    EXPECT_FALSE(TAlignmentPattern::Find(plane, centre, 0.0, 12.0, found));
+    EXPECT_FALSE(TAlignmentPattern::Find(plane, {-100, 40}, 3.0, 12.0, found));
+    // The light ring opened to the right: no pattern.
+    TPlaneBoolean open(80, 80);
+    DrawPattern(open, {40.5, 40.5}, 5, 3.0, 0);
+    for (int x = 42; x < 80; ++x)
+        for (int y = 39; y < 42; ++y)
+            open.Set(x, y, x < 42 ? 1 : 0);
+    EXPECT_FALSE(TAlignmentPattern::Find(open, {40.5, 40.5}, 3.0, 12.0, found));
 }

@@ -33,6 +33,7 @@
 #include <QTransform>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using namespace vexa;
@@ -54,12 +55,13 @@ const QString kNoFinder = QStringLiteral("位置検出パターンがみつか�
 
 
 // A symbol made by the qrencode tool as the cover sheet carries it: version
-// 1, level L, 8-bit bytes, a four-module margin.
-QImage qrencode(const QByteArray &content, int moduleSize)
+// 1, level L, 8-bit bytes, a four-module margin (other options replace the
+// version and level).
+QImage qrencode(const QByteArray &content, int moduleSize, const QStringList &options = {"-l", "L", "-v", "1"})
 {
     QProcess process;
     process.start(QStringLiteral("qrencode"),
-                  {"-t", "PNG", "-o", "-", "-l", "L", "-v", "1", "-8", "-m", "4", "-s", QString::number(moduleSize)});
+                  QStringList{"-t", "PNG", "-o", "-", "-8", "-m", "4", "-s", QString::number(moduleSize)} + options);
     if (!process.waitForStarted())
         return {};
     process.write(content);
@@ -78,7 +80,14 @@ constexpr int kQrTop = 120;
 // An A4 cover sheet at 150 dpi as the station prints it: title, patient
 // lines and a rule beside the symbol at (120, 120), modules of 8 pixels
 // (the symbol with its margin covers 232 x 232 pixels).
+QImage coverSheetWith(const QImage &symbol, QPoint at, const QByteArray &content, QSize size = QSize(1240, 1754));
 QImage coverSheet(const QByteArray &content, QSize size = QSize(1240, 1754))
+{
+    return coverSheetWith(qrencode(content, 8), QPoint(kQrLeft, kQrTop), content, size);
+}
+
+// The same layout with another symbol image at another place.
+QImage coverSheetWith(const QImage &symbol, QPoint at, const QByteArray &content, QSize size)
 {
     QImage page(size, QImage::Format_RGB32);
     page.fill(Qt::white);
@@ -93,9 +102,36 @@ QImage coverSheet(const QByteArray &content, QSize size = QSize(1240, 1754))
     painter.drawText(420, 300, QStringLiteral("患者番号  ") + QString::fromLatin1(content));
     painter.drawText(420, 370, QStringLiteral("氏名  見本 太郎"));
     painter.drawLine(120, 420, 1120, 420);
-    painter.drawImage(kQrLeft, kQrTop, qrencode(content, 8));
+    painter.drawImage(at, symbol);
     painter.end();
     return page;
+}
+
+// A symbol as a 200 dpi scan of a cover printed at the default size shows
+// it: about 4.7 pixels per module, turned by `degrees`.
+QImage scannedSymbol(const QByteArray &content, double degrees)
+{
+    QTransform t;
+    t.rotate(degrees);
+    t.scale(4.7 / 8, 4.7 / 8);
+    const QImage turned = qrencode(content, 8).convertToFormat(QImage::Format_ARGB32).transformed(t, Qt::SmoothTransformation);
+    QImage out(turned.size(), QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter painter(&out);
+    painter.drawImage(0, 0, turned);
+    return out;
+}
+
+// A version 2 symbol at 8 pixels per module whose lower-right alignment
+// pattern is opened to the right: our decoder refuses it, the second engine
+// reads it.
+QImage openedAlignment(const QByteArray &content)
+{
+    QImage symbol = qrencode(content, 8, {"-l", "M", "-v", "2"});
+    QPainter painter(&symbol);
+    // Alignment centre at module 18 of 25, after the 4-module margin.
+    painter.fillRect((4 + 19) * 8, (4 + 18) * 8, 6 * 8, 8, Qt::white);
+    return symbol;
 }
 
 // The page turned clockwise by a few degrees, as a sheet fed askew.
@@ -388,6 +424,43 @@ TEST(QRFrameDrag, OutlineRectsCoverTheFourLinesOncePerPixel)
     }
 }
 
+TEST(QRFrameFound, ThePlaceFoundBelongsToItsPageUntilTheNextDrag)
+{
+    QRFrame frame;
+    frame.SetPageShown();
+    const QRFrameRect where{80, 80, 220, 220};
+    frame.SetFound(QStringLiteral("/scan/a.jpg"), where);
+    EXPECT_EQ(frame.FoundOn(QStringLiteral("/scan/a.jpg")), where);
+    EXPECT_FALSE(frame.FoundOn(QStringLiteral("/scan/b.jpg")));
+    frame.SetFound(QStringLiteral("/scan/a.jpg"), std::nullopt);
+    EXPECT_FALSE(frame.FoundOn(QStringLiteral("/scan/a.jpg")));
+    frame.SetFound(QStringLiteral("/scan/a.jpg"), where);
+    EXPECT_EQ(frame.MouseDown(10, 10), IdMessage::None);
+    EXPECT_FALSE(frame.FoundOn(QStringLiteral("/scan/a.jpg")));
+    frame.SetFound(QStringLiteral("/scan/a.jpg"), where);
+    frame.Reset();
+    EXPECT_FALSE(frame.FoundOn(QStringLiteral("/scan/a.jpg")));
+
+    // The outline around a symbol's corners: a fifth of its side more on
+    // each side, within the page.
+    struct Case {
+        const char *name;
+        std::array<QrPointF, 4> corners;
+        std::optional<QRFrameRect> rect;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {"upright", {QrPointF{100, 100}, {200, 100}, {200, 200}, {100, 200}}, QRFrameRect{80, 80, 220, 220}},
+        {"turned 45", {QrPointF{150, 100}, {200.5, 150}, {150, 200.5}, {100, 150}}, QRFrameRect{85, 85, 215, 215}},
+        {"at the page's corner", {QrPointF{5, 5}, {105, 5}, {105, 105}, {5, 105}}, QRFrameRect{0, 0, 125, 125}},
+        {"at the far edges", {QrPointF{900, 500}, {990, 500}, {990, 590}, {900, 590}}, QRFrameRect{882, 482, 999, 599}},
+        {"beyond the page", {QrPointF{2000, 2000}, {2100, 2000}, {2100, 2100}, {2000, 2100}}, std::nullopt},
+        {"not a number", {QrPointF{nan, 0}, {10, 0}, {10, 10}, {0, 10}}, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(foundSymbolRect(c.corners, 1000, 600), c.rect) << c.name;
+}
+
 TEST(CheckTabLayout, TwoHalvesWithAOnePixelBorder)
 {
     struct Case {
@@ -548,18 +621,14 @@ TEST_F(IdentificationTest, EveryFailureIsAMessageInTheStatusPanelAndKeepsTheNumb
     savePage(QStringLiteral("page01.jpg"), coverSheet("12345"));
     setPages({QStringLiteral("page01.jpg")});
 
-    // No frame drawn yet.
-    f.IdEdit->setText("keep");
-    showTab(f.TabSheet1);
-    EXPECT_EQ(f.message(), kNoFrame);
-    EXPECT_EQ(f.IdEdit->text(), "keep");
-
     frameTheCover();
     showTab(f.TabSheet1);
     EXPECT_EQ(f.IdEdit->text(), "12345");
     savePage(QStringLiteral("text.jpg"), coverSheet("12A"));
     savePage(QStringLiteral("zeros.jpg"), coverSheet("00123"));
-    savePage(QStringLiteral("small.jpg"), coverSheet("12345", QSize(380, 600)));
+    QImage narrow(380, 600, QImage::Format_RGB32);
+    narrow.fill(Qt::white);
+    savePage(QStringLiteral("small.jpg"), narrow);
     savePage(QStringLiteral("ok.jpg"), coverSheet("12345", QSize(381, 381)));
     folder.write(QStringLiteral("scanner/garbage.jpg"), QByteArray("this is no image at all"));
     {
@@ -583,7 +652,7 @@ TEST_F(IdentificationTest, EveryFailureIsAMessageInTheStatusPanelAndKeepsTheNumb
         {"a text that is no number", {"text.jpg"}, kNotNumber, "keep"},
         {"leading zeros are kept", {"zeros.jpg"}, QString(), "00123"},
         {"no symbol in the frame", {"white.png"}, kNoFinder, "keep"},
-        {"frame reaches beyond a narrower page", {"small.jpg"}, kOutside, "keep"},
+        {"frame reaches beyond a narrower page without a code", {"small.jpg"}, kOutside, "keep"},
         {"frame ends on the page's last pixel", {"ok.jpg"}, QString(), "12345"},
         {"missing page file", {"gone.jpg"}, kCannotOpen, "keep"},
         {"no image format", {"garbage.jpg"}, kUnsupported, "keep"},
@@ -661,6 +730,130 @@ TEST_F(IdentificationTest, NumberFromTheFileNameOrTypedByTheOperator)
     EXPECT_FALSE(f.PageControl1->isTabVisible(f.PageControl1->indexOf(f.TabSheet3)));
     f.QRCodeUse->trigger();
     EXPECT_TRUE(f.PageControl1->isTabVisible(f.PageControl1->indexOf(f.TabSheet3)));
+}
+
+TEST_F(IdentificationTest, WithoutAFrameTheWholePageIsSearchedAndTheFrameTabShowsWhere)
+{
+    REQUIRE_TOOL("qrencode");
+    TMainForm &f = start();
+    // A newcomer's first cover: no frame was ever drawn.
+    savePage(QStringLiteral("page01.jpg"), coverSheet("12345"));
+    setPages({QStringLiteral("page01.jpg")});
+    f.IdEdit->setText("keep");
+    showTab(f.TabSheet1);
+    EXPECT_EQ(f.message(), QString());
+    EXPECT_EQ(f.IdEdit->text(), "12345");
+    EXPECT_FALSE(f.qrFrame().Valid());
+
+    // The QR-frame tab outlines the code found (its modules cover pixels
+    // 152 to 319 each way) with about its margin; no frame is made of it.
+    showTab(f.TabSheet3);
+    ASSERT_TRUE(frameView()->outline());
+    QRFrameRect where = *frameView()->outline();
+    EXPECT_TRUE(where.Left <= 152 && where.Top <= 152 && where.Right >= 320 && where.Bottom >= 320);
+    EXPECT_TRUE(where.Left >= 100 && where.Top >= 100 && where.Right <= 372 && where.Bottom <= 372);
+    EXPECT_FALSE(f.qrFrame().Valid());
+
+    // Another layout: the code askew at the lower right of a 200 dpi scan.
+    const QImage askewCode = scannedSymbol("87654321", 30);
+    savePage(QStringLiteral("next.jpg"), coverSheetWith(askewCode, QPoint(1200, 2000), "87654321", QSize(1654, 2339)), 80);
+    setPages({QStringLiteral("next.jpg")});
+    showTab(f.TabSheet1);
+    EXPECT_EQ(f.message(), QString());
+    EXPECT_EQ(f.IdEdit->text(), "87654321");
+    showTab(f.TabSheet3);
+    ASSERT_TRUE(frameView()->outline());
+    where = *frameView()->outline();
+    const QRect code(1200, 2000, askewCode.width(), askewCode.height());
+    EXPECT_TRUE(code.contains(QRect(QPoint(where.Left, where.Top), QPoint(where.Right, where.Bottom))));
+    EXPECT_GT(where.Right - where.Left, askewCode.width() / 2);
+
+    // A page without a code: the number box keeps its text, nothing is
+    // outlined, and the message says that no frame is drawn.
+    QImage blank(1240, 1754, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    savePage(QStringLiteral("blank.png"), blank);
+    setPages({QStringLiteral("blank.png")});
+    f.IdEdit->setText("keep");
+    showTab(f.TabSheet1);
+    EXPECT_EQ(f.message(), kNoFrame);
+    EXPECT_EQ(f.IdEdit->text(), "keep");
+    showTab(f.TabSheet3);
+    EXPECT_FALSE(frameView()->outline());
+}
+
+TEST_F(IdentificationTest, TheFramePicksOneCodeOfSeveralAndAnEmptyFrameFallsBackToThePage)
+{
+    REQUIRE_TOOL("qrencode");
+    TMainForm &f = start();
+    // Two codes on one page: the upper one is found without a frame.
+    QImage page = coverSheet("1111");
+    {
+        QPainter painter(&page);
+        painter.drawImage(700, 900, qrencode("2222", 8));
+    }
+    savePage(QStringLiteral("two.png"), page);
+    setPages({QStringLiteral("two.png")});
+    showTab(f.TabSheet1);
+    EXPECT_EQ(f.IdEdit->text(), "1111");
+
+    // A frame around the lower one picks it.
+    showTab(f.TabSheet3);
+    drag(QPoint(680, 880), QPoint(950, 1150));
+    ASSERT_TRUE(f.qrFrame().Valid());
+    showTab(f.TabSheet1);
+    EXPECT_EQ(f.message(), QString());
+    EXPECT_EQ(f.IdEdit->text(), "2222");
+    showTab(f.TabSheet3);
+    EXPECT_EQ(frameView()->outline(), f.qrFrame().Rect()); // read in the frame: the frame is shown
+
+    // The same frame over a cover of another layout holds no code: the page
+    // is searched, the frame stays, and the tab shows where the code was.
+    savePage(QStringLiteral("other.jpg"), coverSheet("3333"));
+    setPages({QStringLiteral("other.jpg")});
+    showTab(f.TabSheet1);
+    EXPECT_EQ(f.message(), QString());
+    EXPECT_EQ(f.IdEdit->text(), "3333");
+    EXPECT_TRUE(f.qrFrame().Valid());
+    showTab(f.TabSheet3);
+    ASSERT_TRUE(frameView()->outline());
+    EXPECT_NE(frameView()->outline(), f.qrFrame().Rect());
+    EXPECT_LT(frameView()->outline()->Right, 400);
+    // A new drag forgets the place found.
+    drag(QPoint(100, 100), QPoint(380, 380));
+    f.RefreshCheckTab();
+    EXPECT_EQ(frameView()->outline(), f.qrFrame().Rect());
+}
+
+TEST_F(IdentificationTest, WhatTheSecondEngineReadsIsCheckedLikeOurs)
+{
+    REQUIRE_TOOL("qrencode");
+    TMainForm &f = start();
+    frameTheCover();
+    showTab(f.TabSheet1);
+    struct Case {
+        const char *name;
+        QImage symbol;
+        QString message;
+        QString number;
+    };
+    const Case cases[] = {
+        {"a number", openedAlignment("4711"), QString(), "4711"},
+        {"a text that is no number", openedAlignment("12A"), kNotNumber, "keep"},
+        // Both engines refuse versions above 6, in the frame and on the page.
+        {"version 7", qrencode("4711", 4, {"-l", "L", "-v", "7"}), QStringLiteral("サポートしていない型番です。"), "keep"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("second%1.png").arg(n++);
+        savePage(name, coverSheetWith(c.symbol, QPoint(kQrLeft, kQrTop), "4711"));
+        setPages({name});
+        f.IdEdit->setText("keep");
+        f.RefreshCheckTab();
+        EXPECT_EQ(f.message(), c.message);
+        EXPECT_EQ(f.IdEdit->text(), c.number);
+    }
 }
 
 TEST_F(IdentificationTest, DragMessagesOnTheQRFrameTab)
