@@ -109,7 +109,7 @@ public:
     void dicomMessage(const QString &) override {}
     void addErrorLogLine(const QString &) override {}
     void addSaveLogLine(const QString &) override {}
-    void clearScannerFiles(const QStringList &) override {}
+    void clearScannerFolder() override {}
 };
 
 void BM_Save(benchmark::State &state)

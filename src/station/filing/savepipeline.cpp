@@ -8,7 +8,6 @@
 #include "text/wholenumber.h"
 #include "ui/platformerrors.h"
 
-#include <vector>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -73,12 +72,6 @@ bool commitChart(const QString &temporary, const QString &chartPath)
         ::close(folder);
     }
     return true;
-}
-
-// The folder a path lies in, resolved, for comparing folders.
-QString canonicalFolderOf(const QString &path)
-{
-    return QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
 }
 
 } // namespace
@@ -240,17 +233,12 @@ SaveOutcome SavePipeline::run(const SaveRequest &request, SaveFeedback &feedback
 
     // The first page, normally the cover sheet, is left out unless FirstPage.
     const size_t first = settings_.FirstPage ? 0 : 1;
-    // Pages that are in the chart now, or left out on purpose (the cover).
-    std::vector<bool> filed(request.pages.size(), false);
-    if (first == 1 && !filed.empty())
-        filed[0] = true;
     for (size_t i = first; i < request.pages.size(); ++i) {
         const APageList &page = request.pages[i];
         const QString path = resolvePageFile(page, settings_.ScannerDir);
         if (!QFileInfo(path).isFile())
             continue;
         const bool added = begun && writer.AddPage(path, page.noteLines.value_or(QStringList()));
-        filed[i] = added;
         if (added && !page.bookmark.isEmpty())
             writer.AddOutlineEntry(page.bookmark);
         feedback.status(path);
@@ -268,25 +256,9 @@ SaveOutcome SavePipeline::run(const SaveRequest &request, SaveFeedback &feedback
         return stop(SaveOutcome::FileNotReplaceable, feedback);
     }
 
-    if (settings_.FolderClear) {
-        // Only the files this save had in its page list: a file that reached
-        // the scanner folder after the intake was never seen and stays. A
-        // page that could not be read into the chart stays too: deleting it
-        // would lose a page that was never filed.
-        const QString scanner = QFileInfo(settings_.ScannerDir).canonicalFilePath();
-        QStringList names;
-        for (size_t i = 0; i < request.pages.size(); ++i) {
-            if (!filed[i])
-                continue;
-            const QString path = resolvePageFile(request.pages[i], settings_.ScannerDir);
-            if (scanner.isEmpty() || canonicalFolderOf(path) != scanner)
-                continue;
-            const QString name = QFileInfo(path).fileName();
-            if (!names.contains(name))
-                names << name;
-        }
-        feedback.clearScannerFiles(names);
-    }
+    // The station knows which files its intake took in.
+    if (settings_.FolderClear)
+        feedback.clearScannerFolder();
 
     feedback.addSaveLogLine(saveLogLine(settings_, *patient, fileName, chartPath, request.keywords));
 

@@ -78,9 +78,9 @@ public:
     virtual void dicomMessage(const QString &text) = 0;
     virtual void addErrorLogLine(const QString &line) = 0;
     virtual void addSaveLogLine(const QString &line) = 0;
-    // With FolderClear on: deletes the files of these names from the
-    // scanner folder, then empties the page list.
-    virtual void clearScannerFiles(const QStringList &names) = 0;
+    // With FolderClear on, once the chart is in place: deletes the scanner
+    // folder's files that the intake took in, then empties the page list.
+    virtual void clearScannerFolder() = 0;
 };
 
 // One save's input, taken when Save was pressed.

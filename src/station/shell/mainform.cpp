@@ -493,6 +493,7 @@ void TMainForm::appendPage(const QString &file, const QString &folder)
     // MakeThumbnail has just read this file's DICOM text, or emptied it.
     if (isDicomFile(file) && settings_->DicomText && !dicomTextLines_.isEmpty())
         page.noteLines = dicomTextLines_;
+    takenIn_.remember(pageFilePath(page));
     pages_.push_back(page);
     ListView1->addItem(newPageItem(ThumbNailList.icon(page.thumbnailIndex), QString()));
     ListView1->viewport()->repaint();
@@ -515,8 +516,10 @@ void TMainForm::ReadScannerFolder(bool replace)
     }
     {
         PageListBusyScope busy(*this);
-        if (replace)
+        if (replace) {
             FreePageList();
+            takenIn_.forget();
+        }
         for (const QString &name : listPageFiles(folder, types)) {
             if (!replace && IsPageListed(name))
                 continue;
@@ -565,8 +568,10 @@ void TMainForm::ChooseScannerFiles(bool replace)
 
 void TMainForm::AddChosenFiles(const QStringList &chosen, bool replace)
 {
-    if (replace)
+    if (replace) {
         FreePageList();
+        takenIn_.forget();
+    }
     // Sequence 0 follows the chooser's list from its last entry to its first.
     const bool backwards = settings_->Sequence == 0;
     for (qsizetype n = 0; n < chosen.size(); ++n) {
@@ -673,12 +678,12 @@ void TMainForm::N6Click()
 void TMainForm::ClearScannerFolder()
 {
     clearFolderFiles(settings_->ScannerDir, [this](const QString &name) { return askNextDeletion(*this, name); });
+    takenIn_.forget();
 }
 
-void TMainForm::ClearScannerFolder(const QStringList &onlyNames)
+void TMainForm::ClearTakenInFiles()
 {
-    clearFolderFiles(
-        settings_->ScannerDir, [this](const QString &name) { return askNextDeletion(*this, name); }, &onlyNames);
+    takenIn_.deleteUnchanged([this](const QString &name) { return askNextDeletion(*this, name); });
 }
 
 void TMainForm::ReadImageClick()
@@ -761,8 +766,10 @@ void TMainForm::ListView1MouseUp(Qt::MouseButton button, int item)
     page.noteLines = notes.isEmpty() ? std::nullopt : std::optional<QStringList>(notes);
     ListView1->item(editorPage)->setText(page.bookmark);
     settings_->ShowImage = editor.zoomStep();
-    if (editor.imageSaved())
+    if (editor.imageSaved()) {
+        takenIn_.rewritten(pageFilePath(page));
         ReplaceThumbnail(pageFilePath(page), page.thumbnailIndex);
+    }
 }
 
 void TMainForm::PageDeleteMenuClick()
@@ -1058,8 +1065,8 @@ void TMainForm::SaveButtonClick()
     RefreshCheckTab();
     StationSaveFeedback feedback(prompts_, this, *windows_);
     feedback.showStatus = [this](const QString &text) { showMessage(text); };
-    feedback.clearScannerFolder = [this](const QStringList &names) {
-        ClearScannerFolder(names);
+    feedback.clearScanner = [this] {
+        ClearTakenInFiles();
         FreePageList();
     };
     SavePipeline save(*settings_, *folder_, *table_);

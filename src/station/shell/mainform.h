@@ -3,6 +3,7 @@
 // number boxes, the four tabs, the status bar and the menus. It owns the
 // settings, the chart table, the folder object, the page list and every
 // other window of the station for the whole run.
+#include "intake/intakefiles.h"
 #include "intake/pagerecord.h"
 #include "intake/thumbnails.h"
 
@@ -113,10 +114,11 @@ public:
     void ReadScannerFolder(bool replace);
     void ChooseScannerFiles(bool replace);
     void AddChosenFiles(const QStringList &chosen, bool replace);
-    // Deletes the scanner folder's plain files (TNotDelete asks on a
-    // failure); with onlyNames, only the files of those names.
+    // Deletes the scanner folder's files (TNotDelete asks on a failure).
     void ClearScannerFolder();
-    void ClearScannerFolder(const QStringList &onlyNames);
+    // After a save: deletes the files the intakes of the page list took in
+    // and that are still as they were then (TNotDelete asks on a failure).
+    void ClearTakenInFiles();
     // Thumbnail of a page file (a bare name is taken in the scanner folder)
     // appended to ThumbNailList: its index, or -1 when it cannot be read.
     int MakeThumbnail(const QString &file);
@@ -272,6 +274,7 @@ private:
     // scanner device chosen for scanning (empty: none).
     void startPageIntake();
     void appendPage(const QString &file, const QString &folder);
+    TakenInFiles takenIn_;
     int dragSource_ = -1;
     int pageListBusy_ = 0;
     QString scanSource_;

@@ -411,7 +411,7 @@ TEST(IntakeFiles, ImportCopiesInOrderAndStopsAtTheFirstFailure)
     EXPECT_EQ(result.failedPath, scanner.file("missing/one.jpg"));
 }
 
-TEST(IntakeFiles, ClearingKeepsFoldersHiddenFilesAndLinks)
+TEST(IntakeFiles, ClearingKeepsFoldersAndHiddenFilesAndRemovesLinksNotTargets)
 {
     TempFolder outside, folder;
     outside.write("target.jpg", "keep me");
@@ -422,38 +422,39 @@ TEST(IntakeFiles, ClearingKeepsFoldersHiddenFilesAndLinks)
     folder.write("sub/inner.jpg", "x");
     QFile::link(outside.file("target.jpg"), folder.file("link.jpg"));
     QFile::setPermissions(folder.file("ro.png"), QFileDevice::ReadOwner);
+    QFile::setPermissions(outside.file("target.jpg"), QFileDevice::ReadOwner);
 
     QStringList asked;
     clearFolderFiles(folder.path(), [&](const QString &name) { asked << name; return true; });
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                             QDir::Name),
-              QStringList({".hidden", "link.jpg", "sub"}));
+              QStringList({".hidden", "sub"}));
     EXPECT_TRUE(QFile::exists(folder.file("sub/inner.jpg")));
     EXPECT_EQ(outside.read("target.jpg"), "keep me");
-
-    // Only the named files.
-    for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
-        folder.write(name, "x");
-    const QStringList only = {"a.jpg", "c.jpg", "absent.jpg"};
-    clearFolderFiles(folder.path(), [](const QString &) { return true; }, &only);
-    EXPECT_FALSE(QFile::exists(folder.file("a.jpg")));
-    EXPECT_TRUE(QFile::exists(folder.file("b.jpg")));
-    EXPECT_FALSE(QFile::exists(folder.file("c.jpg")));
+    EXPECT_FALSE(QFile::permissions(outside.file("target.jpg")) & QFileDevice::WriteOwner);
 }
 
 TEST(IntakeFiles, ClearingAsksOnEachFailureAndCanStop)
 {
     // Files of the process information folder can never be deleted, not
     // even with every right.
-    const QString folder = QStringLiteral("/proc/self");
-    const QStringList only = {"environ", "limits", "status"};
-    ASSERT_TRUE(QFileInfo(folder + "/status").isFile());
+    const QStringList names = {"environ", "limits", "status"};
+    ASSERT_TRUE(QFileInfo("/proc/self/status").isFile());
+    auto takenIn = [&] {
+        TakenInFiles files;
+        for (const QString &name : names)
+            files.remember("/proc/self/" + name);
+        return files;
+    };
     QStringList asked;
-    clearFolderFiles(folder, [&](const QString &name) { asked << name; return true; }, &only);
-    EXPECT_EQ(asked, only);
+    TakenInFiles files = takenIn();
+    files.deleteUnchanged([&](const QString &name) { asked << name; return true; });
+    EXPECT_EQ(asked, names);
+    EXPECT_TRUE(files.isEmpty());
     asked.clear();
-    clearFolderFiles(folder, [&](const QString &name) { asked << name; return false; }, &only);
+    files = takenIn();
+    files.deleteUnchanged([&](const QString &name) { asked << name; return false; });
     EXPECT_EQ(asked, QStringList({"environ"}));
-    EXPECT_TRUE(QFileInfo(folder + "/status").isFile());
+    EXPECT_TRUE(QFileInfo("/proc/self/status").isFile());
 }

@@ -373,6 +373,56 @@ TEST_F(IntakeStationTest, ClearingTheScannerFolderIsConfirmed)
     EXPECT_EQ(w().NotDelete->Label2->text(), "ファイルの削除ができません。");
 }
 
+// A save with FolderClear on deletes every file the intake took in, also the
+// pages deleted from the list, pages that could not be read and links (the
+// link, not its target); it keeps what arrived after the intake, so the next
+// intake starts with the next chart's cover sheet.
+TEST_F(IntakeStationTest, ClearingAfterASaveDeletesWhatTheIntakeTookInAndNothingNewer)
+{
+    TempFolder outside, charts;
+    writeImage(outside.file("target.png"), colourPage(Qt::cyan), "png");
+    for (const char *name : {"cover.png", "deleted.png", "edited.png", "p1.png", "rewritten.png"})
+        writeImage(scan.file(name), colourPage(Qt::red), "png");
+    scan.write("damaged.png", "not a picture");
+    scan.write("notes.txt", "never a page");
+    ASSERT_TRUE(QFile::link(outside.file("target.png"), scan.file("link.png")));
+    f().ScannerOpenClick();
+    ASSERT_EQ(files(), QStringList({"cover.png", "damaged.png", "deleted.png", "edited.png", "link.png", "p1.png",
+                                    "rewritten.png"}));
+
+    f().ListView1MouseUp(Qt::LeftButton, 2);
+    f().PageDeleteMenuClick();
+    ASSERT_EQ(files().size(), 6);
+    // The station's own page editor writes a page anew: still the intake's.
+    prompts.modalScripts["TImageShow"] = [](QDialog &d) {
+        auto &editor = static_cast<TImageShow &>(d);
+        editor.RotLeftBtnClick();
+        editor.SaveMenuClick();
+        return int(QDialog::Accepted);
+    };
+    f().ListView1MouseUp(Qt::RightButton, 2);
+    ASSERT_EQ(QImage(scan.file("edited.png")).size(), QSize(200, 300));
+    // After the intake: a new page arrives, another is written anew.
+    writeImage(scan.file("0late.png"), colourPage(Qt::green), "png");
+    writeImage(scan.file("rewritten.png"), colourPage(Qt::blue, 320, 240), "png");
+
+    TRegistory &s = f().settings();
+    s.Target = charts.path();
+    s.FolderClear = true;
+    s.WriteDate = false;
+    f().IdEdit->setText("12345");
+    f().SaveButtonClick();
+    ASSERT_EQ(f().message(), "保存しました。");
+
+    EXPECT_EQ(QDir(scan.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                          QDir::Name),
+              QStringList({"0late.png", "notes.txt", "rewritten.png"}));
+    EXPECT_EQ(QImage(outside.file("target.png")).pixelColor(1, 1), QColor(Qt::cyan));
+    EXPECT_TRUE(f().pages().empty());
+    f().ScannerOpenClick();
+    EXPECT_EQ(files(), QStringList({"0late.png", "rewritten.png"}));
+}
+
 TEST_F(IntakeStationTest, DeletingPagesKeepsTheSelectedIndex)
 {
     for (const auto &[name, colour] : {std::pair{"a.png", Qt::red}, {"b.png", Qt::green}, {"c.png", Qt::blue}})
