@@ -198,6 +198,7 @@ void TMainForm::buildTabs()
     connect(pageView, &PageListView::dropped, this, &TMainForm::ListView1DragDrop);
     connect(pageView, &PageListView::captionEdited, this, &TMainForm::ListView1Edited);
     connect(pageView, &PageListView::mouseReleased, this, &TMainForm::ListView1MouseUp);
+    connect(pageView, &PageListView::highlightMoved, this, &TMainForm::ListView1HighlightMoved);
 
     TabSheet1 = new QWidget(PageControl1);
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
@@ -526,7 +527,7 @@ void TMainForm::ReadScannerFolder(bool replace)
             appendPage(name, folder);
         }
         selectedPage = 0;
-        ListView1->setCurrentRow(selectedPage);
+        showSelectedPage();
         StatusPanel0->setText(QString::number(pages_.size()));
     }
     RefreshCheckTab();
@@ -581,7 +582,7 @@ void TMainForm::AddChosenFiles(const QStringList &chosen, bool replace)
         appendPage(file, QString());
     }
     selectedPage = 0;
-    ListView1->setCurrentRow(selectedPage);
+    showSelectedPage();
 }
 
 int TMainForm::MakeThumbnail(const QString &file)
@@ -748,6 +749,7 @@ void TMainForm::ListView1MouseUp(Qt::MouseButton button, int item)
 {
     if (button != Qt::RightButton) {
         selectedPage = item;
+        showSelectedPage();
         return;
     }
     if (item < 0 || pageListBusy() || !windows_ || item >= int(pages_.size()))
@@ -780,7 +782,20 @@ void TMainForm::PageDeleteMenuClick()
     pages_.erase(pages_.begin() + i);
     RefreshItems(i, int(pages_.size()) - 1);
     delete ListView1->takeItem(ListView1->count() - 1);
+    // The page that followed is the selected one now, or none after the last.
+    showSelectedPage();
     ListView1->viewport()->update();
+}
+
+void TMainForm::ListView1HighlightMoved(int item)
+{
+    selectedPage = item;
+}
+
+void TMainForm::showSelectedPage()
+{
+    if (auto *view = qobject_cast<PageListView *>(ListView1))
+        view->setHighlightedItem(selectedPage);
 }
 
 void TMainForm::PageRedispMenuClick()
@@ -818,8 +833,7 @@ bool TMainForm::RebuildPageView()
         ListView1->addItem(newPageItem(ThumbNailList.icon(page.thumbnailIndex), page.bookmark));
         ListView1->viewport()->repaint();
     }
-    if (selectedPage >= 0 && selectedPage < ListView1->count())
-        ListView1->setCurrentRow(selectedPage);
+    showSelectedPage();
     return true;
 }
 

@@ -133,6 +133,8 @@ public:
     void ListView1DragDrop(int targetItem); // -1: dropped where there is no item
     void ListView1Edited(int item, const QString &text);
     void ListView1MouseUp(Qt::MouseButton button, int item);
+    // The operator moved the view's highlight: it names the selected page.
+    void ListView1HighlightMoved(int item);
     void PageDeleteMenuClick();
     void PageRedispMenuClick();
     void RefreshItems(int first, int last);
@@ -273,6 +275,8 @@ private:
     // Page list state: the drag source (-1 unknown), the busy count, the
     // scanner device chosen for scanning (empty: none).
     void startPageIntake();
+    // Highlights the selected page in the view (none when no page has that index).
+    void showSelectedPage();
     void appendPage(const QString &file, const QString &folder);
     TakenInFiles takenIn_;
     int dragSource_ = -1;

@@ -813,6 +813,64 @@ TEST_F(IntakeStationTest, MouseInputOnTheViewReachesThePageList)
     EXPECT_TRUE(view->selectedItems().isEmpty());
 }
 
+// "ページの削除" removes the page the operator sees highlighted, however the
+// highlight got there: a press that starts a drag (whose release the drag
+// takes), the arrow keys, an intake, a deletion.
+TEST_F(IntakeStationTest, TheHighlightedPageIsTheOneDeleted)
+{
+    for (const char *name : {"a.png", "b.png", "c.png", "d.png", "e.png"})
+        writeImage(scan.file(name), colourPage(Qt::red), "png");
+    f().ScannerOpenClick();
+    QApplication::processEvents();
+    QListWidget *view = f().ListView1;
+    auto centre = [&](int i) { return view->visualItemRect(view->item(i)).center(); };
+    auto highlighted = [&] {
+        const QList<QListWidgetItem *> items = view->selectedItems();
+        return items.size() == 1 ? files()[view->row(items.first())] : QString();
+    };
+    // Deletes through the menu and tells which page went.
+    auto deleteHighlighted = [&] {
+        const QStringList before = files();
+        f().PageDeleteMenuClick();
+        for (const QString &file : before)
+            if (!files().contains(file))
+                return file;
+        return QString();
+    };
+    EXPECT_EQ(highlighted(), "a.png");
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre(3));
+    ASSERT_EQ(highlighted(), "d.png");
+    // A drag of b.png onto e.png: the press highlights b.png; the release
+    // never reaches the view.
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, centre(1));
+    f().ListView1StartDrag(view->currentRow());
+    f().ListView1DragOver(4);
+    f().ListView1DragDrop(4);
+    ASSERT_EQ(files(), QStringList({"a.png", "c.png", "d.png", "b.png", "e.png"}));
+    QString shown = highlighted();
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_EQ(deleteHighlighted(), shown);
+
+    QTest::keyClick(view, Qt::Key_Right);
+    shown = highlighted();
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_EQ(deleteHighlighted(), shown);
+
+    // After a deletion the page that followed is highlighted; after the last
+    // page went, none is, and nothing more goes.
+    shown = highlighted();
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_EQ(deleteHighlighted(), shown);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre(view->count() - 1));
+    const QString last = files().last();
+    EXPECT_EQ(highlighted(), last);
+    EXPECT_EQ(deleteHighlighted(), last);
+    EXPECT_EQ(highlighted(), QString());
+    EXPECT_EQ(deleteHighlighted(), QString());
+    EXPECT_EQ(files().size(), 1);
+}
+
 // Hostile files in the scanner folder: a 100 MB file of garbage behind a
 // JPEG marker under every page extension, and page headers that claim
 // pictures of hundreds of millions of pixels while holding none. The intake
