@@ -57,6 +57,7 @@ public:
     QString chooseFileToOpen(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
     QString chooseFileToSave(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
     QString chooseFolder(QWidget *, const QString &, const QString &) override { return {}; }
+    SaveChoice chooseFileAndTypeToSave(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
     bool openWithDesktop(const QString &) override { return false; }
 };
 

@@ -170,6 +170,12 @@ int scanSaveEntryFor(const QString &fileName)
     return 1;
 }
 
+int scanSaveEntryOf(const QString &chosenFilter, const QString &fileName)
+{
+    const qsizetype entry = chooserFilter(kScanSaveFilter).split(QStringLiteral(";;")).indexOf(chosenFilter);
+    return entry >= 0 ? int(entry) + 1 : scanSaveEntryFor(fileName);
+}
+
 QString withScanSaveExtension(const QString &fileName, int entry)
 {
     static const char *const kExtensions[] = {".jpg", ".bmp", ".tif", ".png"};

@@ -54,6 +54,10 @@ extern const QString kScanSaveFilter;
 // The scan save filter's entry (1 JPEG, 2 BMP, 3 TIFF, 4 PNG) that a chosen
 // name stands for: the entry its extension belongs to, JPEG otherwise.
 int scanSaveEntryFor(const QString &fileName);
+// The entry the chooser reports as chosen (an entry of
+// chooserFilter(kScanSaveFilter)); for a chooser that reports none, the
+// entry the name stands for.
+int scanSaveEntryOf(const QString &chosenFilter, const QString &fileName);
 // The name with its extension replaced by the entry's: ".jpg", ".bmp",
 // ".tif" or ".png" (appended when the name has none).
 QString withScanSaveExtension(const QString &fileName, int entry);

@@ -655,11 +655,12 @@ void TMainForm::TwainReadMenuClick()
     // A failed or cancelled acquisition ends quietly.
     if (scan.status != ScanStatus::Ok)
         return;
-    const QString chosen = prompts_.chooseFileToSave(this, QString(), settings_->ScannerDir,
-                                                     chooserFilter(kScanSaveFilter));
-    if (chosen.isEmpty())
+    const OperatorPrompts::SaveChoice chosen =
+        prompts_.chooseFileAndTypeToSave(this, QString(), settings_->ScannerDir, chooserFilter(kScanSaveFilter));
+    if (chosen.file.isEmpty())
         return;
-    const QString file = withScanSaveExtension(chosen, scanSaveEntryFor(chosen));
+    // The type chosen in the chooser decides the extension and the format.
+    const QString file = withScanSaveExtension(chosen.file, scanSaveEntryOf(chosen.filter, chosen.file));
     if (!writeImageFile(scan.image, file))
         showMessage(kScanNotSaved);
 }

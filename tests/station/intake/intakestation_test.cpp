@@ -25,6 +25,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QKeyEvent>
 #include <QLabel>
@@ -735,6 +736,7 @@ TEST_F(IntakeStationTest, ScanningChoosesADeviceAndSavesOnePage)
 
     // Saved with the extension of the type chosen, not into the page list.
     prompts.chosenFiles.push_back({scan.file("scanned.tiff")});
+    prompts.chosenFilterEntries.push_back(2);
     f().TwainReadMenuClick();
     EXPECT_EQ(prompts.records.back().kind, "save");
     const QImage saved(scan.file("scanned.tif"));
@@ -760,6 +762,44 @@ TEST_F(IntakeStationTest, ScanningChoosesADeviceAndSavesOnePage)
     prompts.modalScripts.erase("ScanSourceDialog");
     f().TwainSourceMenuClick();
     EXPECT_FALSE(f().TwainReadMenu->isEnabled());
+}
+
+// The saved scan takes the file type chosen in the save chooser: its
+// extension and its format, whatever extension was typed.
+TEST_F(IntakeStationTest, ScanSaveFollowsTheChosenFileType)
+{
+    vexa::test::SaneConfig::instance().useTestDevices("mode Color\ntest-picture \"Color pattern\"\n");
+    prompts.modalScripts["ScanSourceDialog"] = [](QDialog &d) {
+        static_cast<ScanSourceDialog &>(d).selectSource(0);
+        return int(QDialog::Accepted);
+    };
+    f().TwainSourceMenuClick();
+    ASSERT_TRUE(f().TwainReadMenu->isEnabled());
+    struct Case {
+        const char *typed;
+        int entry; // JPEG, BMP, TIFF, PNG
+        const char *written;
+        QByteArray format;
+    };
+    const Case cases[] = {
+        {"first", 0, "first.jpg", "jpeg"},
+        {"second.png", 2, "second.tif", "tiff"},
+        {"third.jpg", 3, "third.png", "png"},
+        {"fourth.tiff", 1, "fourth.bmp", "bmp"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        prompts.chosenFiles.push_back({scan.file(c.typed)});
+        prompts.chosenFilterEntries.push_back(c.entry);
+        f().TwainReadMenuClick();
+        EXPECT_EQ(f().message(), "");
+        QImageReader reader(scan.file(c.written));
+        reader.setDecideFormatFromContent(true);
+        EXPECT_EQ(reader.format(), c.format);
+        EXPECT_NEAR(reader.size().width(), 157, 1);
+    }
+    EXPECT_EQ(QDir(scan.path()).entryList(QDir::Files, QDir::Name),
+              QStringList({"first.jpg", "fourth.bmp", "second.tif", "third.png"}));
 }
 
 TEST_F(IntakeStationTest, CommandsAreEnabledAndConnected)
