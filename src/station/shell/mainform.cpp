@@ -20,6 +20,7 @@
 #include "intake/pagemoves.h"
 #include "intake/readset.h"
 #include "intake/scanner.h"
+#include "intake/scanprogress.h"
 #include "intake/scansourcedialog.h"
 #include "text/cp932.h"
 #include "qrdecode/qrdecode.h"
@@ -423,6 +424,12 @@ const QString kChoiceCancelled = QStringLiteral("読み込みファイルの指�
 const QString kOtherFolder = QStringLiteral("読み込みフォルダーの指定はキャンセルされました。");
 const QString kImportDone = QStringLiteral("インポート完了");
 const QString kScanNotSaved = QStringLiteral("＊＊＊　ファイル保存に失敗しました。");
+const QString kScannerNotAnswering = QStringLiteral("＊＊＊　スキャナーが応答しません。");
+const QString kScannerStillBusy = QStringLiteral("＊＊＊　スキャナーが前の操作から戻っていません。");
+const QString kSourceCaption = QStringLiteral("Ｔｗａｉｎ装置選択");
+const QString kReadCaption = QStringLiteral("Ｔｗａｉｎ読み取り");
+const QString kSearchingText = QStringLiteral("スキャナーを探しています。");
+const QString kScanningText = QStringLiteral("スキャナーから読み取っています。");
 const QString kPleaseWait = QStringLiteral("少々お待ちください。");
 const QString kRedisplayError = QStringLiteral("表示エラーです。");
 constexpr int kCaptionBytes = 18;
@@ -628,15 +635,44 @@ void TMainForm::ReadFilesClick()
     showMessage(kImportDone);
 }
 
+std::shared_ptr<ScanJob> TMainForm::runScanJob(const std::function<std::shared_ptr<ScanJob>()> &start,
+                                               const QString &caption, const QString &text)
+{
+    // One session of the scanner library at a time.
+    if (scannerBusy()) {
+        showMessage(kScannerStillBusy);
+        return nullptr;
+    }
+    scanJob_ = start();
+    ScanProgress progress(caption, text, this);
+    progress.watch(scanJob_, scanWaitLimits);
+    prompts_.runModal(progress);
+    switch (progress.outcome()) {
+    case ScanProgress::Outcome::Finished:
+        return scanJob_;
+    case ScanProgress::Outcome::NotAnswering:
+        showMessage(kScannerNotAnswering);
+        return nullptr;
+    case ScanProgress::Outcome::Cancelled:
+    case ScanProgress::Outcome::Watching:
+        break;
+    }
+    scanJob_->cancel();
+    return nullptr;
+}
+
 void TMainForm::TwainSourceMenuClick()
 {
-    std::vector<ScanSource> sources;
-    {
-        Scanner scanner;
-        sources = scanner.sources();
+    clearMessage();
+    const std::shared_ptr<ScanJob> listing = runScanJob(&ScanJob::listSources, kSourceCaption, kSearchingText);
+    if (!listing) {
+        // No choice was made.
+        scanSource_.clear();
+        TwainReadMenu->setEnabled(false);
+        return;
     }
     ScanSourceDialog dialog(this);
-    dialog.setSources(sources, scanSource_);
+    dialog.setSources(listing->sources(), scanSource_);
     const bool chosen = prompts_.runModal(dialog) == QDialog::Accepted && !dialog.chosenSource().isEmpty();
     scanSource_ = chosen ? dialog.chosenSource() : QString();
     TwainReadMenu->setEnabled(chosen);
@@ -647,11 +683,10 @@ void TMainForm::TwainReadMenuClick()
     clearMessage();
     if (scanSource_.isEmpty())
         return;
-    ScanResult scan;
-    {
-        Scanner scanner;
-        scan = scanner.acquire(scanSource_);
-    }
+    const QString device = scanSource_;
+    const std::shared_ptr<ScanJob> acquisition =
+        runScanJob([&device] { return ScanJob::acquire(device); }, kReadCaption, kScanningText);
+    const ScanResult scan = acquisition ? acquisition->result() : ScanResult();
     // A failed or cancelled acquisition ends quietly.
     if (scan.status != ScanStatus::Ok)
         return;

@@ -5,11 +5,13 @@
 // other window of the station for the whole run.
 #include "intake/intakefiles.h"
 #include "intake/pagerecord.h"
+#include "intake/scanjob.h"
 #include "intake/thumbnails.h"
 
 #include <QImage>
 #include <QMainWindow>
 #include <QSet>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -142,6 +144,10 @@ public:
     void ReplaceThumbnail(const QString &file, int thumbnailIndex);
     ThumbnailList ThumbNailList;
     int editorPage = -1;
+    // How long scanning waits on a device that does not answer.
+    ScanWaitLimits scanWaitLimits;
+    // True while a scanner job the station left is still in the library.
+    bool scannerBusy() const { return scanJob_ && !scanJob_->finished(); }
     // True while a long page-list operation lets events through (a thumbnail
     // rebuild, a save): page-list commands and handlers then change nothing.
     bool pageListBusy() const { return pageListBusy_ > 0; }
@@ -282,6 +288,12 @@ private:
     int dragSource_ = -1;
     int pageListBusy_ = 0;
     QString scanSource_;
+    // Runs a scanner job behind the progress window: the job when it
+    // finished; none when it was cancelled, stopped answering (reported),
+    // or an earlier job still holds the scanner library (reported).
+    std::shared_ptr<ScanJob> runScanJob(const std::function<std::shared_ptr<ScanJob>()> &start,
+                                        const QString &caption, const QString &text);
+    std::shared_ptr<ScanJob> scanJob_; // the last one; it may still run after the window left it
     StationWindows *windows_ = nullptr;
     QSet<const QAction *> unbuilt_;
     bool shown_ = false;

@@ -25,6 +25,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QKeyEvent>
@@ -33,6 +34,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QProcess>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -105,6 +107,8 @@ protected:
         station = std::make_unique<Station>(program, store, prompts);
         station->start();
         f().settings().ScannerDir = scan.path();
+        // Scanning waits in its progress window for real.
+        prompts.modalScripts["ScanProgress"] = [](QDialog &d) { return d.exec(); };
     }
     TMainForm &f() { return station->form; }
     StationWindows &w() { return station->windows; }
@@ -800,6 +804,71 @@ TEST_F(IntakeStationTest, ScanSaveFollowsTheChosenFileType)
     }
     EXPECT_EQ(QDir(scan.path()).entryList(QDir::Files, QDir::Name),
               QStringList({"first.jpg", "fourth.bmp", "second.tif", "third.png"}));
+}
+
+// Scanning leaves the station responsive: the operator's cancel reaches a
+// running acquisition and really ends it, and a scanner that stops
+// answering ends the command with a message instead of holding the station.
+TEST_F(IntakeStationTest, ScanningCanBeCancelledAndAScannerThatStopsAnsweringIsLeft)
+{
+    vexa::test::SaneConfig &config = vexa::test::SaneConfig::instance();
+    config.useTestDevices("mode Gray\n");
+    prompts.modalScripts["ScanSourceDialog"] = [](QDialog &d) {
+        static_cast<ScanSourceDialog &>(d).selectSource(0);
+        return int(QDialog::Accepted);
+    };
+    f().TwainSourceMenuClick();
+    ASSERT_TRUE(f().TwainReadMenu->isEnabled());
+
+    // About 14 seconds of data, 64 kB every 0.2 seconds: cancelled after 0.3.
+    config.useTestDevices("mode Gray\nresolution 600\nread-delay true\nread-delay-duration 200000\n");
+    bool cancelled = false;
+    prompts.modalScripts["ScanProgress"] = [&](QDialog &d) {
+        QTimer::singleShot(300, &d, [&] {
+            auto *cancel = d.findChild<QPushButton *>("CancelBtn");
+            ASSERT_NE(cancel, nullptr);
+            cancel->click();
+            cancelled = true;
+        });
+        return d.exec();
+    };
+    QElapsedTimer clock;
+    clock.start();
+    f().TwainReadMenuClick();
+    EXPECT_TRUE(cancelled);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(prompts.count("save"), 0);
+    EXPECT_EQ(f().message(), "");
+
+    // The cancelled acquisition is over: the next one runs at once.
+    config.useTestDevices("mode Gray\n");
+    prompts.modalScripts["ScanProgress"] = [](QDialog &d) { return d.exec(); };
+    prompts.chosenFiles.push_back({scan.file("next.png")});
+    prompts.chosenFilterEntries.push_back(3);
+    f().TwainReadMenuClick();
+    EXPECT_EQ(f().message(), "");
+    EXPECT_NEAR(QImage(scan.file("next.png")).width(), 157, 1);
+
+    // A device silent for longer than the station waits: the command ends
+    // with a message, without the save chooser.
+    config.useTestDevices("mode Gray\nresolution 600\nread-delay true\nread-delay-duration 200000\n");
+    f().scanWaitLimits.silence = std::chrono::milliseconds(50);
+    const int saves = prompts.count("save");
+    clock.restart();
+    f().TwainReadMenuClick();
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(f().message(), "＊＊＊　スキャナーが応答しません。");
+    EXPECT_EQ(prompts.count("save"), saves);
+    // Told to stop, the device ends on its own; then scanning works again.
+    for (int waited = 0; f().scannerBusy() && waited < 200; ++waited)
+        QTest::qWait(50);
+    ASSERT_FALSE(f().scannerBusy());
+    config.useTestDevices("mode Gray\n");
+    prompts.chosenFiles.push_back({scan.file("again.png")});
+    prompts.chosenFilterEntries.push_back(3);
+    f().TwainReadMenuClick();
+    EXPECT_EQ(f().message(), "");
+    EXPECT_TRUE(QFileInfo(scan.file("again.png")).isFile());
 }
 
 TEST_F(IntakeStationTest, CommandsAreEnabledAndConnected)
