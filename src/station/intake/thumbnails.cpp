@@ -3,6 +3,7 @@
 #include "filing/pdf/jpegcodec.h"
 #include "filing/pdf/pagebitmap.h"
 #include "intake/pageimage.h"
+#include "pageimage/pagescale.h"
 
 #include <QFile>
 #include <QPainter>
@@ -87,7 +88,7 @@ QImage thumbnailSquare(const QImage &source, QSize fullSize, int side, bool stre
     if (target.isEmpty())
         return square; // a sliver too thin to show: the white square alone
     // Area-averaging reduction keeps thin pen strokes of a scan visible.
-    const QImage scaled = source.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage scaled = scaledPage(source, target.size());
     QPainter painter(&square);
     painter.drawImage(target.topLeft(), scaled);
     painter.end();

@@ -1,6 +1,7 @@
 #include "filing/pdf/pagebitmap.h"
 
 #include "filing/pdf/jpegcodec.h"
+#include "pageimage/pagescale.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -76,7 +77,7 @@ std::optional<PageBitmap> place(const QImage &decoded, QSize placed, bool stretc
     if (decoded.size() == placed)
         result = decoded;
     else if (stretch)
-        result = decoded.scaled(placed, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        result = scaledPage(decoded, placed);
     else
         result = decoded.copy(0, 0, placed.width(), placed.height());
     return finish(result, grey);
