@@ -38,7 +38,8 @@ public:
     Clock::time_point lastAnswer() const;
     // Asks the device to stop and returns at once: the device is told from
     // a thread of its own, since a driver that stopped answering may not
-    // return from that either. A listing cannot be stopped; it is left.
+    // return from that either. A listing has no device to stop: it ends when
+    // the library returns.
     void cancel();
     bool cancelled() const;
 
