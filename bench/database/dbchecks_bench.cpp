@@ -55,7 +55,10 @@ public:
     void error(QWidget *, const QString &, const QString &) override {}
     QStringList chooseFilesToOpen(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
     QString chooseFileToOpen(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    QString chooseFileToSave(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString chooseFileToSave(QWidget *, const QString &, const QString &, const QString &, ExistingFile) override
+    {
+        return {};
+    }
     QString chooseFolder(QWidget *, const QString &, const QString &) override { return {}; }
     SaveChoice chooseFileAndTypeToSave(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
     bool openWithDesktop(const QString &) override { return false; }

@@ -4,9 +4,11 @@
 //   filing_bench --make-pages DIR    writes 19 A4 300-dpi JPEG scans into DIR
 //   filing_bench --pages DIR [google benchmark options]
 //
-// BM_Save: a whole save (FirstPage on, so every page goes in; stretch on,
-// quality 80) through the save pipeline, into a chart table and a patient
-// folder of a temporary station.
+// BM_Save/stretched, BM_Save/fitted: a whole save (FirstPage on, so every
+// page goes in; quality 80) through the save pipeline, into a chart table and
+// a patient folder of a temporary station, with stretch on, and with stretch
+// off (the station's default), where each A4 page is too large for the page
+// and scaled down to fit: both place 633 x 896.
 // BM_DecodeScaleEncodeLimit: the same pages through TurboJPEG alone: decoded
 // at the smallest scale that still covers the placed size, resampled to the
 // placed size, encoded at quality 80. Nothing else (no PDF, no disk writes).
@@ -42,7 +44,7 @@ constexpr int kPages = 19;
 constexpr int kA4Width = 2480;  // 210 mm at 300 dpi
 constexpr int kA4Height = 3508; // 297 mm
 // The placed size of such a scan on the default page (700 x 1000, content
-// 634 x 934) with stretch on.
+// 634 x 934), stretched or scaled down to fit.
 constexpr int kPlacedWidth = 633;
 constexpr int kPlacedHeight = 896;
 constexpr int kQuality = 80;
@@ -112,7 +114,7 @@ public:
     void clearScannerFolder() override {}
 };
 
-void BM_Save(benchmark::State &state)
+void BM_Save(benchmark::State &state, bool stretch)
 {
     QTemporaryDir station;
     if (!ChartTable::create(station.path(), nullptr)) {
@@ -125,7 +127,7 @@ void BM_Save(benchmark::State &state)
     settings.Target = station.path();
     settings.ScannerDir = QFileInfo(g_pages.first()).absolutePath();
     settings.FirstPage = true;
-    settings.Stretch = true;
+    settings.Stretch = stretch;
     settings.Quality = kQuality;
     settings.FolderClear = false;
     settings.WriteInhibit = false;
@@ -200,7 +202,8 @@ void BM_DecodeScaleEncodeLimit(benchmark::State &state)
 
 // CPU time of the whole process (Qt's smooth scaling may use helper
 // threads): steady on a machine that other work shares.
-BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_Save, stretched, true)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_Save, fitted, false)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_DecodeScaleEncodeLimit)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace

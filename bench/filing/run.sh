@@ -2,13 +2,15 @@
 # Save benchmark. $1: the benchmark build folder (with bin/filing_bench).
 # Makes 19 A4 300-dpi JPEG scans, then in the same run, on one core:
 #   1. a whole save of the 19 pages (stretch on, quality 80);
-#   2. the decode-scale-encode limit of TurboJPEG on the same pages
+#   2. the same save with stretch off, the station's default: each page is
+#      too large for the page and scaled down to fit, to the same 633 x 896;
+#   3. the decode-scale-encode limit of TurboJPEG on the same pages
 #      (scaled decode, resample to the placed 633 x 896, encode at 80);
-#   3. ImageMagick writing the same PDF (each page resized to 633 x 896 on a
+#   4. ImageMagick writing the same PDF (each page resized to 633 x 896 on a
 #      700 x 1000 page, JPEG quality 80).
 # Times are CPU time (user + system) so that other work on the machine does
 # not blur them; wall times are printed beside. Prints the ratios
-# save / limit and ImageMagick / save.
+# save / limit (for both saves) and ImageMagick / save.
 set -euo pipefail
 build="${1:?usage: run.sh BUILD_DIR}"
 bench="$build/bin/filing_bench"
@@ -32,8 +34,10 @@ echo "== save and decode-scale-encode limit ($count pages)"
 
 # Column of a benchmark's row in the CSV output (3: real time, 4: CPU time; ms).
 csv_ms() { awk -F, -v name="\"$1" -v col="$2" 'index($1, name "/") == 1 || $1 == name "\"" { print $col }' "$work/ours.csv"; }
-save_cpu=$(csv_ms BM_Save 4)
-save_wall=$(csv_ms BM_Save 3)
+save_cpu=$(csv_ms BM_Save/stretched 4)
+save_wall=$(csv_ms BM_Save/stretched 3)
+fitted_cpu=$(csv_ms BM_Save/fitted 4)
+fitted_wall=$(csv_ms BM_Save/fitted 3)
 limit_cpu=$(csv_ms BM_DecodeScaleEncodeLimit 4)
 limit_wall=$(csv_ms BM_DecodeScaleEncodeLimit 3)
 
@@ -69,14 +73,17 @@ if command -v qpdf >/dev/null 2>&1; then
 fi
 
 echo
-awk -v n="$count" -v sc="$save_cpu" -v sw="$save_wall" -v lc="$limit_cpu" -v lw="$limit_wall" \
-  -v mc="$im_cpu" -v mw="$im_wall" 'BEGIN {
+awk -v n="$count" -v sc="$save_cpu" -v sw="$save_wall" -v fc="$fitted_cpu" -v fw="$fitted_wall" \
+  -v lc="$limit_cpu" -v lw="$limit_wall" -v mc="$im_cpu" -v mw="$im_wall" 'BEGIN {
   printf "%-28s %12s %12s %12s\n", "", "CPU ms", "CPU ms/page", "wall ms"
-  printf "%-28s %12.1f %12.1f %12.1f\n", "save (ours)", sc, sc / n, sw
+  printf "%-28s %12.1f %12.1f %12.1f\n", "save (ours), stretch on", sc, sc / n, sw
+  printf "%-28s %12.1f %12.1f %12.1f\n", "save (ours), stretch off", fc, fc / n, fw
   printf "%-28s %12.1f %12.1f %12.1f\n", "decode-scale-encode limit", lc, lc / n, lw
   printf "%-28s %12.1f %12.1f %12.1f\n", "ImageMagick", mc, mc / n, mw
   printf "save / limit:       %.2f  (target: at most 1.3)\n", sc / lc
+  printf "save, stretch off / limit: %.2f  (target: at most 1.3)\n", fc / lc
   printf "ImageMagick / save: %.2f  (target: at least 5)\n", mc / sc
   printf "RATIO filing: save / decode-scale-encode limit\t%.2f\t<=\t1.3\n", sc / lc
+  printf "RATIO filing: save, stretch off / decode-scale-encode limit\t%.2f\t<=\t1.3\n", fc / lc
   printf "RATIO filing: ImageMagick / save\t%.2f\t>=\t5\n", mc / sc
 }'

@@ -140,6 +140,70 @@ std::vector<std::pair<QString, QByteArray>> dicomSeeds()
     seeds.push_back({"spacing.dcm", vexa::test::dicomFile(vexa::test::kExplicitLittleUid, spaced.bytes())});
     seeds.push_back({"jpeg-syntax.dcm", vexa::test::dicomFile(vexa::test::kJpegBaselineUid,
                                                               vexa::test::imageDataSet(DicomSyntax::ExplicitLittle, bytes8))});
+
+    // Colour, both planar configurations, and a layout only dcmtk draws.
+    ImageLayout rgb = bytes8;
+    rgb.samples = 3;
+    rgb.photometric = "RGB";
+    rgb.planar = 0;
+    rgb.pixels = bytesRamp(81);
+    seeds.push_back({"rgb-by-pixel.dcm", image(DicomSyntax::ExplicitLittle, rgb)});
+    rgb.planar = 1;
+    seeds.push_back({"rgb-by-plane.dcm", image(DicomSyntax::ImplicitLittle, rgb)});
+    rgb.planar = 0;
+    rgb.photometric = "YBR_FULL";
+    seeds.push_back({"ybr-full.dcm", image(DicomSyntax::ExplicitLittle, rgb)});
+
+    // Sequences of undefined length; many private elements past the text limit.
+    seeds.push_back({"sequences.dcm", vexa::test::nestedSequencesFile(DicomSyntax::ExplicitLittle, 6)});
+    seeds.push_back({"sequences-big.dcm", vexa::test::nestedSequencesFile(DicomSyntax::ExplicitBig, 5)});
+    seeds.push_back({"ct-like.dcm", vexa::test::ctLikeFile(DicomSyntax::ImplicitLittle, 8, 400)});
+
+    // Compressed pixel data for the second renderer: real JPEG streams
+    // from Qt's writer and run-length segments, one frame each.
+    const auto encapsulated = [](const char *uid, const QByteArray &photometric, int samples, int side,
+                                 const QByteArray &fragment) {
+        DicomBuilder b(DicomSyntax::ExplicitLittle);
+        b.add(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.7");
+        b.addUS(0x0028, 0x0002, {quint16(samples)});
+        b.add(0x0028, 0x0004, "CS", photometric);
+        if (samples == 3)
+            b.addUS(0x0028, 0x0006, {0});
+        b.addUS(0x0028, 0x0010, {quint16(side)});
+        b.addUS(0x0028, 0x0011, {quint16(side)});
+        b.addUS(0x0028, 0x0100, {8});
+        b.addUS(0x0028, 0x0101, {8});
+        b.addUS(0x0028, 0x0102, {7});
+        b.addUS(0x0028, 0x0103, {0});
+        QByteArray padded = fragment;
+        if (padded.size() % 2)
+            padded += '\0';
+        b.beginSequence(0x7FE0, 0x0010, "OB").item(0).item(quint32(padded.size())).raw(padded).endSequence();
+        return vexa::test::dicomFile(uid, b.bytes());
+    };
+    for (const bool colour : {false, true}) {
+        QImage picture(12, 12, colour ? QImage::Format_RGB888 : QImage::Format_Grayscale8);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x)
+                picture.setPixel(x, y, qRgb(x * 20, y * 20, (x + y) % 2 ? 200 : 40));
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPEG", 80);
+        seeds.push_back({colour ? "jpeg-colour.dcm" : "jpeg-grey.dcm",
+                         encapsulated(vexa::test::kJpegBaselineUid, colour ? "YBR_FULL_422" : "MONOCHROME2",
+                                      colour ? 3 : 1, 12, jpeg)});
+    }
+    // One segment of literal runs of up to 128 bytes.
+    QByteArray rle(64, '\0');
+    rle[0] = 1;
+    rle[4] = 64;
+    const QByteArray grey = bytesRamp(144);
+    for (qsizetype at = 0; at < grey.size(); at += 128) {
+        const QByteArray run = grey.mid(at, 128);
+        rle += char(run.size() - 1) + run;
+    }
+    seeds.push_back({"rle-grey.dcm", encapsulated(vexa::test::kRleUid, "MONOCHROME2", 1, 12, rle)});
     return seeds;
 }
 

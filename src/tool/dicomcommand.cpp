@@ -1,5 +1,6 @@
 #include "tool/dicomcommand.h"
 
+#include "dicom/dcmtkframe.h"
 #include "dicom/dicomimage.h"
 #include "tool/processstreams.h"
 
@@ -44,7 +45,7 @@ int runDicomCommand(const QStringList &args, QIODevice &out, QIODevice &err)
     if (file.isEmpty())
         return usage(err);
 
-    TDicomImage image;
+    TDicomImage image(renderDicomFrameWithDcmtk);
     const bool complete = image.Open(file);
     QStringList lines = image.TextLines();
     // Every element ends in a carriage return; the empty piece after the
@@ -53,17 +54,26 @@ int runDicomCommand(const QStringList &args, QIODevice &out, QIODevice &err)
         lines.removeLast();
     for (const QString &line : lines)
         writeLine(out, line);
-    for (const QString &message : image.messages())
-        writeLine(err, message);
-    if (!complete)
-        return 1;
-    if (!havePng)
-        return 0;
+    const auto writeMessages = [&] {
+        for (const QString &message : image.messages())
+            writeLine(err, message);
+    };
+    if (!complete || !havePng) {
+        writeMessages();
+        return complete ? 0 : 1;
+    }
 
-    if (!image.RenderFrame(1, true, file)) {
+    // The messages after drawing: a refusal of our reader that dcmtk made
+    // good is no longer said.
+    const bool drawn = image.RenderFrame(1, true, file);
+    writeMessages();
+    if (!drawn) {
         writeLine(err, QStringLiteral("vexatool dicom: no frame rendered"));
         return 3;
     }
+    writeLine(err, image.renderer() == DicomRenderer::Station
+                       ? QStringLiteral("vexatool dicom: frame 1 drawn by the station's reader")
+                       : QStringLiteral("vexatool dicom: frame 1 drawn by dcmtk"));
     if (!image.Bitmap().save(png, "PNG")) {
         writeLine(err, QStringLiteral("vexatool dicom: cannot write ") + png);
         return 3;

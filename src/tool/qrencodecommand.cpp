@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QImage>
 
+#include <algorithm>
+
 namespace vexa {
 
 namespace {
@@ -15,6 +17,10 @@ namespace {
 const char kUsage[] = "usage: vexatool qr-encode [--version V] [--level L|M|Q|H] "
                       "[--mode auto|numeric|alnum|byte|kanji] [--mask auto|0..7] [--module N] [--pbm] "
                       "TEXT [OUTPUT.png]\n";
+
+// The fixed modes by number, as --mode names them.
+const QLatin1String kModeNames[] = {QLatin1String("numeric"), QLatin1String("alnum"), QLatin1String("byte"),
+                                    QLatin1String("kanji")};
 
 void WriteLine(QIODevice &device, const QString &text) { device.write(text.toUtf8() + '\n'); }
 
@@ -62,13 +68,14 @@ int runQrEncodeCommand(const QStringList &args, QIODevice &out, QIODevice &err)
                     return bad();
                 level = index;
             } else if (arg == QLatin1String("--mode")) {
-                const QStringList names = {"numeric", "alnum", "byte", "kanji"};
-                if (value == QLatin1String("auto"))
+                if (value == QLatin1String("auto")) {
                     mode = -1;
-                else if (names.contains(value))
-                    mode = int(names.indexOf(value));
-                else
-                    return bad();
+                } else {
+                    const auto named = std::find(std::begin(kModeNames), std::end(kModeNames), value);
+                    if (named == std::end(kModeNames))
+                        return bad();
+                    mode = int(named - std::begin(kModeNames));
+                }
             } else if (arg == QLatin1String("--mask")) {
                 if (value == QLatin1String("auto")) {
                     mask = -1;
@@ -108,9 +115,12 @@ int runQrEncodeCommand(const QStringList &args, QIODevice &out, QIODevice &err)
     qr.SetCode(text);
     qr.SetSymbolEnabled(true);
     if (!qr.SymbolDisped()) {
-        WriteLine(err, QStringLiteral("qr-encode: the text does not fit one symbol of version %1-%2 in this mode")
-                           .arg(version)
-                           .arg(QLatin1Char("LMQH"[level])));
+        if (mode >= 0 && qr.EncodeResult() == qrencode::EncodeStatus::BadData)
+            WriteLine(err, QStringLiteral("qr-encode: the text cannot be written in %1 mode").arg(kModeNames[mode]));
+        else
+            WriteLine(err, QStringLiteral("qr-encode: the text does not fit one symbol of version %1-%2 in this mode")
+                               .arg(version)
+                               .arg(QLatin1Char("LMQH"[level])));
         return 1;
     }
 

@@ -17,6 +17,8 @@ struct PromptRecord {
     QString kind;     // "modal", "yesno", "okcancel", "inform", "warn", "error", "files", ...
     QString caption;  // caption, or the window's objectName for "modal"
     QString text;
+    // "save": whether the chooser was to ask before replacing an existing file.
+    bool asksBeforeReplacing = false;
 };
 
 class ScriptedPrompts : public OperatorPrompts {
@@ -74,10 +76,10 @@ public:
         const QStringList l = take(chosenFiles);
         return l.isEmpty() ? QString() : l.first();
     }
-    QString chooseFileToSave(QWidget *, const QString &caption, const QString &folder,
-                             const QString &) override
+    QString chooseFileToSave(QWidget *, const QString &caption, const QString &folder, const QString &,
+                             ExistingFile existing) override
     {
-        records.push_back({QStringLiteral("save"), caption, folder});
+        records.push_back({QStringLiteral("save"), caption, folder, existing == ExistingFile::AskBeforeReplacing});
         const QStringList l = take(chosenFiles);
         return l.isEmpty() ? QString() : l.first();
     }

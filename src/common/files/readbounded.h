@@ -13,4 +13,10 @@ namespace vexa {
 // read; memory follows the file's real size, not the limit.
 std::optional<QByteArray> readFileBounded(const QString &path, qint64 maxBytes);
 
+// Why readFileBounded gave no content.
+enum class BoundedReadError { None, Missing, NotAFile, TooLarge, Unreadable };
+
+// As above; *why (if given) tells why there is no content (None when there is).
+std::optional<QByteArray> readFileBounded(const QString &path, qint64 maxBytes, BoundedReadError *why);
+
 } // namespace vexa

@@ -12,6 +12,12 @@ class QWidget;
 
 namespace vexa {
 
+// What the save file chooser does when the chosen file exists already.
+enum class ExistingFile {
+    AskBeforeReplacing, // it asks whether to replace the file
+    TakeWithoutAsking,  // the caller appends to it or overwrites it as it should
+};
+
 class OperatorPrompts {
 public:
     virtual ~OperatorPrompts() = default;
@@ -36,8 +42,9 @@ public:
                                           const QString &folder, const QString &filter) = 0;
     virtual QString chooseFileToOpen(QWidget *parent, const QString &caption,
                                      const QString &folder, const QString &filter) = 0;
-    virtual QString chooseFileToSave(QWidget *parent, const QString &caption,
-                                     const QString &folder, const QString &filter) = 0;
+    virtual QString chooseFileToSave(QWidget *parent, const QString &caption, const QString &folder,
+                                     const QString &filter,
+                                     ExistingFile existing = ExistingFile::AskBeforeReplacing) = 0;
     virtual QString chooseFolder(QWidget *parent, const QString &caption, const QString &folder) = 0;
 
     // The save chooser for a file whose type the operator picks: the file

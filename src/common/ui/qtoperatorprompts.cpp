@@ -56,9 +56,13 @@ QString QtOperatorPrompts::chooseFileToOpen(QWidget *parent, const QString &capt
 }
 
 QString QtOperatorPrompts::chooseFileToSave(QWidget *parent, const QString &caption,
-                                            const QString &folder, const QString &filter)
+                                            const QString &folder, const QString &filter,
+                                            ExistingFile existing)
 {
-    return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+    const QFileDialog::Options options = existing == ExistingFile::TakeWithoutAsking
+                                             ? QFileDialog::DontConfirmOverwrite
+                                             : QFileDialog::Options();
+    return QFileDialog::getSaveFileName(parent, caption, folder, filter, nullptr, options);
 }
 
 QString QtOperatorPrompts::chooseFolder(QWidget *parent, const QString &caption, const QString &folder)

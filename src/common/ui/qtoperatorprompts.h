@@ -18,7 +18,7 @@ public:
     QString chooseFileToOpen(QWidget *parent, const QString &caption, const QString &folder,
                              const QString &filter) override;
     QString chooseFileToSave(QWidget *parent, const QString &caption, const QString &folder,
-                             const QString &filter) override;
+                             const QString &filter, ExistingFile existing) override;
     QString chooseFolder(QWidget *parent, const QString &caption, const QString &folder) override;
     SaveChoice chooseFileAndTypeToSave(QWidget *parent, const QString &caption, const QString &folder,
                                        const QString &filter) override;

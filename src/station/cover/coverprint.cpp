@@ -58,6 +58,12 @@ QColor colourOfValue(qint32 value)
     return QColor(int(bits & 0xFF), int((bits >> 8) & 0xFF), int((bits >> 16) & 0xFF));
 }
 
+qint32 valueOfColour(const QColor &colour)
+{
+    const QColor rgb = colour.toRgb();
+    return qint32(quint32(rgb.red()) | quint32(rgb.green()) << 8 | quint32(rgb.blue()) << 16);
+}
+
 QFont fontOfRecord(const CoverTextRecord &record)
 {
     QFont font(record.fontName());
@@ -82,6 +88,22 @@ std::uint8_t styleOfFont(const QFont &font)
     if (font.strikeOut())
         style |= CoverTextRecord::kStrikeOut;
     return style;
+}
+
+std::unique_ptr<QPrinter> makePrinter(const PrinterChoice &choice)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!choice.pdfFile.isEmpty()) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(choice.pdfFile);
+        printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    } else if (!choice.printerName.isEmpty()) {
+        printer->setPrinterName(choice.printerName);
+    }
+    if (choice.paper)
+        printer->setPageSize(*choice.paper);
+    printer->setPageOrientation(choice.orientation);
+    return printer;
 }
 
 CoverPrintJob::CoverPrintJob(QPrinter &printer, double printDensity, double scale)

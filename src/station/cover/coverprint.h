@@ -9,10 +9,13 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -43,10 +46,28 @@ QrPlacement placeQr(QPoint panelPosition, QSize panelSize, double scale);
 // A stored text colour as a colour: a value with the top byte FF names a
 // system colour (FF000008 is the window text colour).
 QColor colourOfValue(qint32 value);
+// A colour as it is stored: blue, green and red bytes, top byte 0.
+qint32 valueOfColour(const QColor &colour);
 // The font of a stored text item (face, size in points, style).
 QFont fontOfRecord(const CoverTextRecord &record);
 // The style bits of a font.
 std::uint8_t styleOfFont(const QFont &font);
+
+// The printer and paper chosen in the printer setup. Every print job gets a
+// printer of its own made from it: a job that cannot start leaves nothing
+// behind (a printer whose start failed stays "active" and refuses every
+// later change, so a kept one would block printing until restart).
+struct PrinterChoice {
+    QString printerName;                 // a printer of the system; empty: the default one
+    QString pdfFile;                     // not empty: into this PDF file instead of a printer
+    std::optional<QPageSize> paper;      // none: the printer's own
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+};
+
+// A printer as the choice says. A PDF file has no border the device cannot
+// print, so its sheet starts at the paper's corner, as a printer's starts
+// at the corner of its printable area.
+std::unique_ptr<QPrinter> makePrinter(const PrinterChoice &choice);
 
 struct CoverText {
     QString text;

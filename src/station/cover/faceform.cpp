@@ -1,6 +1,7 @@
 #include "cover/faceform.h"
 
 #include "cover/patientlist.h"
+#include "cover/printersetupdialog.h"
 #include "cover/printformatform.h"
 #include "cover/printsetform.h"
 #include "shell/settings/registory.h"
@@ -14,8 +15,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -80,17 +79,11 @@ TFaceForm::TFaceForm(QWidget *parent) : StationDialog(QStringLiteral("TFaceForm"
     layout->setMenuBar(MainMenu);
     layout->addWidget(Memo1);
     layout->addWidget(StatusBar1);
+
+    PrinterSetupDialog1 = new PrinterSetupDialog(this);
 }
 
 TFaceForm::~TFaceForm() = default;
-
-QPrinter &TFaceForm::Printer()
-{
-    // Made when first needed: asking the system for its printers takes time.
-    if (!printer_)
-        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    return *printer_;
-}
 
 int TFaceForm::ShowModal()
 {
@@ -141,13 +134,11 @@ void TFaceForm::PrinterMenuClick()
 {
     if (!context_.prompts)
         return;
-    QPrintDialog dialog(&Printer(), this);
-    dialog.setObjectName(QStringLiteral("PrinterSetupDialog1"));
-    dialog.setWindowTitle(QStringLiteral("プリンタの設定"));
-    // The dialog chooses printer and paper for every later print; it prints
-    // nothing itself.
-    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
-    context_.prompts->runModal(dialog);
+    // Chooses printer and paper for every later print; prints nothing itself.
+    PrinterSetupDialog1->Attach(*context_.prompts);
+    PrinterSetupDialog1->FormShow(printer_);
+    if (context_.prompts->runModal(*PrinterSetupDialog1) == QDialog::Accepted)
+        printer_ = PrinterSetupDialog1->Choice();
 }
 
 void TFaceForm::PrintSetMenuClick()

@@ -4,6 +4,7 @@
 // print. Printing is allowed only while the list loaded in this visit had
 // no bad line.
 #include "cover/covercontext.h"
+#include "cover/coverprint.h"
 #include "cover/csvline.h"
 #include "ui/stationdialog.h"
 
@@ -14,10 +15,11 @@ class QAction;
 class QLabel;
 class QMenuBar;
 class QPlainTextEdit;
-class QPrinter;
 class QStatusBar;
 
 namespace vexa {
+
+class PrinterSetupDialog;
 
 class TFaceForm : public StationDialog {
     Q_OBJECT
@@ -43,8 +45,9 @@ public:
     const QList<QByteArray> &PatientList() const { return patientList_; }
     TCsvLine &CsvLine() { return csvLine_; }
     bool PrintPermission() const { return printPermission_; }
-    // The printer every cover sheet goes to, as the printer setup left it.
-    QPrinter &Printer();
+    // The printer and paper every cover sheet goes to, as the printer setup
+    // left them (each print job makes its printer from it).
+    PrinterChoice &Printer() { return printer_; }
 
     QMenuBar *MainMenu = nullptr;
     QAction *FileOpenMenu = nullptr, *PrinterMenu = nullptr, *PrintSetMenu = nullptr, *N11 = nullptr,
@@ -53,13 +56,14 @@ public:
     QStatusBar *StatusBar1 = nullptr;
     QLabel *StatusPanel0 = nullptr;
     QLabel *StatusPanel1 = nullptr;
+    PrinterSetupDialog *PrinterSetupDialog1 = nullptr;
 
 private:
     CoverContext context_;
     QList<QByteArray> patientList_;
     TCsvLine csvLine_;
     bool printPermission_ = false;
-    std::unique_ptr<QPrinter> printer_;
+    PrinterChoice printer_;
 };
 
 } // namespace vexa

@@ -162,6 +162,18 @@ void TPrintFormatForm::SetItemFont(int item, const QFont &font)
     label->adjustSize();
 }
 
+void TPrintFormatForm::SetItemColour(int item, qint32 colour)
+{
+    colour_[item] = colour;
+    QLabel *label = textItems_[item];
+    QPalette palette = label->palette();
+    if (isSystemColour(colour))
+        palette.setColor(QPalette::WindowText, PagePanel->palette().color(QPalette::WindowText));
+    else
+        palette.setColor(QPalette::WindowText, colourOfValue(colour));
+    label->setPalette(palette);
+}
+
 void TPrintFormatForm::FormShow()
 {
     if (!context_.settings)
@@ -178,13 +190,7 @@ void TPrintFormatForm::FormShow()
         label->move(record.x(), record.y());
         print_[i] = record.print();
         charset_[i] = record.charset();
-        colour_[i] = record.colour();
-        QPalette palette = label->palette();
-        if (isSystemColour(colour_[i]))
-            palette.setColor(QPalette::WindowText, PagePanel->palette().color(QPalette::WindowText));
-        else
-            palette.setColor(QPalette::WindowText, colourOfValue(colour_[i]));
-        label->setPalette(palette);
+        SetItemColour(i, record.colour());
         SetItemFont(i, fontOfRecord(record));
     }
     // 4.
@@ -276,10 +282,11 @@ void TPrintFormatForm::OpenTextProperty(int item)
         return;
     TTxtAtrForm &dialog = *context_.textProperty;
     QLabel *label = textItems_[item];
-    dialog.FormShow(label->y(), label->x(), print_[item], label->font());
+    dialog.FormShow(label->y(), label->x(), print_[item], label->font(), colour_[item]);
     context_.prompts->runModal(dialog);
     label->move(dialog.SpinEdit2->value(), dialog.SpinEdit1->value());
     SetItemFont(item, dialog.Font());
+    SetItemColour(item, dialog.Colour());
     print_[item] = dialog.CheckBox1->isChecked();
 }
 
@@ -347,12 +354,11 @@ CoverSheet TPrintFormatForm::CurrentSheet() const
     return sheet;
 }
 
-bool TPrintFormatForm::BeginJob(CoverPrintJob &job)
+bool TPrintFormatForm::BeginJob(CoverPrintJob &job, const QPrinter &printer)
 {
     if (job.Begin())
         return true;
     if (context_.prompts) {
-        const QPrinter &printer = context_.face->Printer();
         const QString text = printer.outputFileName().isEmpty()
                                  ? QStringLiteral("Printer selected is not valid")
                                  : cannotWriteText(printer.outputFileName());
@@ -365,8 +371,9 @@ void TPrintFormatForm::TestPrintClick()
 {
     if (!context_.settings || !context_.face)
         return;
-    CoverPrintJob job(context_.face->Printer(), context_.settings->PrintDensity, coverScale(*context_.settings));
-    if (!BeginJob(job))
+    const std::unique_ptr<QPrinter> printer = makePrinter(context_.face->Printer());
+    CoverPrintJob job(*printer, context_.settings->PrintDensity, coverScale(*context_.settings));
+    if (!BeginJob(job, *printer))
         return;
     job.DrawSheet(CurrentSheet());
     job.End();
@@ -408,8 +415,9 @@ void TPrintFormatForm::PrintExecMenuClick()
     first = std::clamp(first, 1, lines);
     last = std::clamp(last, 1, lines);
     // 5.-6. One job, one page per line in file order.
-    CoverPrintJob job(face.Printer(), context_.settings->PrintDensity, coverScale(*context_.settings));
-    if (!BeginJob(job))
+    const std::unique_ptr<QPrinter> printer = makePrinter(face.Printer());
+    CoverPrintJob job(*printer, context_.settings->PrintDensity, coverScale(*context_.settings));
+    if (!BeginJob(job, *printer))
         return;
     bool firstPage = true;
     for (int n = first; n <= last; ++n) {

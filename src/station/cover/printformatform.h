@@ -47,6 +47,7 @@ public:
     // The ten text items in printing order: five captions, five values.
     const std::array<QLabel *, kTextItems> &TextItems() const { return textItems_; }
     bool PrintFlag(int item) const { return print_[item]; }
+    qint32 ItemColour(int item) const { return colour_[item]; }
     void SetPrintFlag(int item, bool on) { print_[item] = on; }
     // The sheet as it stands, for the printer.
     CoverSheet CurrentSheet() const;
@@ -74,9 +75,10 @@ private:
     void SetValueTexts(const QString &idNo, const QString &name, const QString &sex, const QString &birth,
                        const QString &address);
     void SetItemFont(int item, const QFont &font);
+    void SetItemColour(int item, qint32 colour);
     // Starts a print job; shows the failure and returns false when the
     // printer cannot be started.
-    bool BeginJob(CoverPrintJob &job);
+    bool BeginJob(CoverPrintJob &job, const QPrinter &printer);
 
     struct Drag {
         bool on = false;

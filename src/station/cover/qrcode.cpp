@@ -433,8 +433,10 @@ bool TQRCode::EncodePiece(int s)
 {
     const int begin = pieces_.offset[s - 1];
     const int end = pieces_.offset[s];
-    if (end - begin > qrencode::kMaxPieceBytes || begin < 0 || end > int(data_.size()) || end < begin)
+    if (end - begin > qrencode::kMaxPieceBytes || begin < 0 || end > int(data_.size()) || end < begin) {
+        encodeResult_ = qrencode::EncodeStatus::PieceTooLong;
         return false;
+    }
     qrencode::AppendHeader header;
     const bool joined = mode_ == qrConnect;
     if (joined) {
@@ -443,7 +445,8 @@ bool TQRCode::EncodePiece(int s)
         header.parity = static_cast<std::uint8_t>(parity_);
     }
     const std::span<const std::uint8_t> piece(data_.data() + begin, size_t(end - begin));
-    if (encoder_.Encode(piece, Options(), joined ? &header : nullptr) != qrencode::EncodeStatus::Ok)
+    encodeResult_ = encoder_.Encode(piece, Options(), joined ? &header : nullptr);
+    if (encodeResult_ != qrencode::EncodeStatus::Ok)
         return false;
     masktypeR_ = encoder_.MaskUsed();
     if (emode_ >= 0)
@@ -568,6 +571,7 @@ void TQRCode::PaintSymbol()
         return;
     // 1. Split and check (a failed check throws; nothing is painted).
     symbolDisped_ = false;
+    encodeResult_ = qrencode::EncodeStatus::Ok;
     pieces_.count = count_;
     pieces_.mode = mode_;
     qrencode::SplitPieces(data_, pieces_);

@@ -138,6 +138,9 @@ public:
     bool SymbolDebug() const { return symbolDebug_; }
     void SetSymbolDebug(bool on) { symbolDebug_ = on; }
     bool SymbolDisped() const { return symbolDisped_; }
+    // Why the last painting's symbol could not be encoded (Ok when it was,
+    // or when no symbol was tried).
+    qrencode::EncodeStatus EncodeResult() const { return encodeResult_; }
     bool ClearOption() const { return clearOption_; }
     void SetClearOption(bool on);
     bool ClipWatch() const { return clipWatch_; }
@@ -188,6 +191,7 @@ private:
 
     QString code_;
     std::vector<std::uint8_t> data_;
+    qrencode::EncodeStatus encodeResult_ = qrencode::EncodeStatus::Ok;
     bool binary_ = false;
     bool binaryOperation_ = false;
     TQRMode mode_ = qrSingle;

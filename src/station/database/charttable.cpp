@@ -270,12 +270,25 @@ bool ChartTable::fail(const QString &reason)
     return false;
 }
 
+bool ChartTable::refuse(const QString &reason)
+{
+    lastError_ = reason;
+    return false;
+}
+
+bool ChartTable::fitsFilePath(const QString &path)
+{
+    return text::cp932Length(path) <= kFilePathBytes;
+}
+
 bool ChartTable::append(const ChartRow &row)
 {
     if (!isOpen())
         return fail(QStringLiteral("the chart table is closed"));
-    if (text::cp932Length(row.filePath) > kFilePathBytes)
-        return fail(QStringLiteral("file path longer than %1 bytes").arg(kFilePathBytes));
+    // Refused before the table is touched: one such file must not cost the
+    // rows of every later save.
+    if (!fitsFilePath(row.filePath))
+        return refuse(QStringLiteral("file path longer than %1 bytes").arg(kFilePathBytes));
     const QDateTime now = clock_ ? clock_() : QDateTime();
     if (!now.isValid())
         return fail(QStringLiteral("no valid time for CreateDateTime"));
@@ -302,27 +315,46 @@ bool ChartTable::append(const ChartRow &row)
     return true;
 }
 
-std::optional<qint64> ChartTable::findByPath(const QString &path)
+ChartTable::Lookup ChartTable::lookUpPath(const QString &path, qint64 *rowId)
 {
     if (!isOpen())
-        return std::nullopt;
+        return Lookup::Failed;
     if (!lookup_) {
         auto q = std::make_unique<QSqlQuery>(QSqlDatabase::database(connectionName_, false));
         q->setForwardOnly(true);
         const QString sql = QStringLiteral("SELECT rowid FROM %1 INDEXED BY %2 WHERE FilePath = ? LIMIT 1")
                                 .arg(quotedTable(), QLatin1String(kIndexName));
-        if (!q->prepare(sql))
-            return std::nullopt;
+        if (!q->prepare(sql)) {
+            lastError_ = describe(q->lastError());
+            return Lookup::Failed;
+        }
         lookup_ = std::move(q);
     }
     lookup_->bindValue(0, nonNull(path));
-    std::optional<qint64> found;
-    if (lookup_->exec() && lookup_->next())
-        found = lookup_->value(0).toLongLong();
+    Lookup result = Lookup::NotFound;
+    if (!lookup_->exec()) {
+        result = Lookup::Failed;
+    } else if (lookup_->next()) {
+        result = Lookup::Found;
+        if (rowId)
+            *rowId = lookup_->value(0).toLongLong();
+    } else if (lookup_->lastError().isValid()) {
+        result = Lookup::Failed; // the step failed; no answer either way
+    }
+    if (result == Lookup::Failed)
+        lastError_ = describe(lookup_->lastError());
     // Reset the statement at once: a statement left open keeps the file's
     // read lock, and other connections could then not write.
     lookup_->finish();
-    return found;
+    return result;
+}
+
+std::optional<qint64> ChartTable::findByPath(const QString &path)
+{
+    qint64 rowId = 0;
+    if (lookUpPath(path, &rowId) != Lookup::Found)
+        return std::nullopt;
+    return rowId;
 }
 
 std::optional<qint64> ChartTable::rowCount()
@@ -343,6 +375,11 @@ void ChartTable::setClock(std::function<QDateTime()> clock)
 QSqlDatabase ChartTable::database() const
 {
     return QSqlDatabase::database(connectionName_, false);
+}
+
+QString filePathTooLongText(const QString &path)
+{
+    return QStringLiteral("ファイル名が%1バイトを超えています：%2").arg(ChartTable::kFilePathBytes).arg(path);
 }
 
 } // namespace vexa

@@ -57,15 +57,27 @@ public:
     bool isOpen() const;
     void close();
 
-    // Appends one row. Any failure drops the row and closes the store for
+    // Whether a path fits the FilePath column (255 CP932 bytes). Callers
+    // check it before they touch the table or write anything.
+    static bool fitsFilePath(const QString &path);
+
+    // Appends one row. A path that does not fit is refused and the store
+    // stays open. Any other failure drops the row and closes the store for
     // good: the caller reports it and later appends fail until restart.
     bool append(const ChartRow &row);
 
-    // Exact look-up of a FilePath through REGPATH; the rowid of a matching
-    // row. Nothing when there is none or the store is closed. Rowids are
-    // stable while the program runs; a VACUUM may renumber them. The
-    // statement is prepared once per opening, as the registration check
-    // looks up every file of a tree.
+    // Exact look-up of a FilePath through REGPATH. Failed (the store closed,
+    // or held locked by another program past the busy wait) is not NotFound:
+    // a path taken for unregistered would invite a second row. *rowId (if
+    // given) gets the rowid of a matching row. Rowids are stable while the
+    // program runs; a VACUUM may renumber them. The statement is prepared
+    // once per opening, as the registration check looks up every file of a
+    // tree.
+    enum class Lookup { Found, NotFound, Failed };
+    Lookup lookUpPath(const QString &path, qint64 *rowId = nullptr);
+
+    // The rowid of the row with this FilePath; nothing when there is none or
+    // the look-up failed.
     std::optional<qint64> findByPath(const QString &path);
 
     // Number of rows; nothing when the store is closed or cannot be read.
@@ -87,11 +99,16 @@ public:
 
 private:
     bool fail(const QString &reason);
+    bool refuse(const QString &reason);
 
     QString connectionName_;
     std::unique_ptr<QSqlQuery> lookup_; // prepared on first use, dropped on close
     std::function<QDateTime()> clock_;
     QString lastError_;
 };
+
+// The operator's message for a chart file whose path does not fit the
+// chart table.
+QString filePathTooLongText(const QString &path);
 
 } // namespace vexa

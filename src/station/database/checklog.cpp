@@ -36,7 +36,17 @@ int logLineCount(const QTextEdit &log)
 
 QString chooseRtfFile(OperatorPrompts &prompts, QWidget *parent)
 {
-    QString path = prompts.chooseFileToSave(parent, QString(), QString(), QStringLiteral("書式付テキスト (*.rtf)"));
+    // The name box starts as "*.rtf". Taken as it is, that is a pattern, not
+    // a file to make: the chooser opens again.
+    auto isPattern = [](const QString &path) {
+        const QString name = QFileInfo(path).fileName();
+        return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
+    };
+    QString path;
+    do {
+        path = prompts.chooseFileToSave(parent, QString(), QStringLiteral("*.rtf"),
+                                        QStringLiteral("書式付テキスト (*.rtf)"));
+    } while (!path.isEmpty() && isPattern(path));
     if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".rtf");
     return path;

@@ -19,8 +19,9 @@ void appendLogLines(QTextEdit &log, const QStringList &lines);
 // Number of lines the log holds (0 when empty).
 int logLineCount(const QTextEdit &log);
 
-// Asks where to save a log ("書式付テキスト|*.rtf"); adds ".rtf" when the
-// chosen name has no suffix. Empty when cancelled.
+// Asks where to save a log ("書式付テキスト|*.rtf", the name box preset to
+// "*.rtf"); adds ".rtf" when the chosen name has no suffix. Empty when
+// cancelled.
 QString chooseRtfFile(OperatorPrompts &prompts, QWidget *parent);
 
 // Writes the log as an RTF document in the log's font; the old file is

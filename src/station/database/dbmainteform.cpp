@@ -75,6 +75,8 @@ TDBMainteForm::TDBMainteForm(QWidget *parent)
     DBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                              | QAbstractItemView::AnyKeyPressed);
     DBGrid1->setModel(model_);
+    // A new selection, or none, resets the model and with it the titles.
+    connect(model_, &QAbstractItemModel::modelReset, this, &TDBMainteForm::setColumns);
 
     DBNavigator1 = new DBNavigator(*DBGrid1, DBNavigator::MovesDeletePost, bar);
     connect(DBNavigator1, &DBNavigator::deleteClicked, this, &TDBMainteForm::DeleteClick);

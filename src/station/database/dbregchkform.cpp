@@ -182,6 +182,8 @@ TDBRegChkForm::TDBRegChkForm(QWidget *parent)
     StatusPanel0->setMinimumWidth(80);
     StatusPanel1 = new QLabel(StatusBar1);
     StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
+    // A message naming a long path must not widen the window.
+    StatusPanel1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusBar1->addWidget(StatusPanel0);
     StatusBar1->addWidget(StatusPanel1, 1);
 
@@ -322,6 +324,10 @@ void TDBRegChkForm::revealFolder(const QString &path)
 void TDBRegChkForm::folderChosen(const QString &path)
 {
     selectedFolder_ = path;
+    // The operator's choice: folders read later no longer pull the tree
+    // back to the chart tree.
+    if (!path.isEmpty())
+        reveal_.clear();
 }
 
 void TDBRegChkForm::showCurrent()
@@ -372,11 +378,19 @@ void TDBRegChkForm::DetectButtonClick()
 
     QStringList pending;
     QString examined;
+    bool lookupFailed = false;
     FolderWalkHooks hooks;
-    hooks.stopRequested = [this] { return stop_; };
+    hooks.stopRequested = [&] { return stop_ || lookupFailed; };
     hooks.file = [&](const QString &path) {
         examined = path;
-        if (!table_->findByPath(path)) {
+        const ChartTable::Lookup found = table_->lookUpPath(path);
+        // A look-up that failed says nothing about the file: listing it as
+        // unregistered would invite a second row. The walk ends there.
+        if (found == ChartTable::Lookup::Failed) {
+            lookupFailed = true;
+            return;
+        }
+        if (found == ChartTable::Lookup::NotFound) {
             if (registering)
                 files_ << path;
             pending << path;
@@ -392,7 +406,9 @@ void TDBRegChkForm::DetectButtonClick()
     appendLogLines(*ResultMemo, pending);
     CurFilePath->setText(examined);
     walking_ = false;
-    if (result == WalkResult::ListingFailed)
+    if (lookupFailed)
+        StatusPanel1->setText(QStringLiteral("データベースを参照できませんでした。探索を中断しました。"));
+    else if (result == WalkResult::ListingFailed)
         StatusPanel1->setText(QStringLiteral("実行中に指定したフォルダーで、エラーが発生しました。"));
 
     if (files_.isEmpty()) {
@@ -436,6 +452,11 @@ void TDBRegChkForm::SaveButtonClick()
     folder.back = {settings_->L1Back, settings_->L2Back, settings_->L3Back, settings_->L4Back};
     if (!currentFile_.contains(folder.FolderPath())) {
         StatusPanel1->setText(QStringLiteral("患者番号パスエラー"));
+        return;
+    }
+    // Refused alone, before the table is touched.
+    if (!ChartTable::fitsFilePath(currentFile_)) {
+        StatusPanel1->setText(filePathTooLongText(currentFile_));
         return;
     }
     ChartRow row;

@@ -9,7 +9,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -125,15 +124,14 @@ void KeywordTab::LoadKeywordSets(const QString &folder)
 {
     for (int n = 1; n <= kKeys; ++n) {
         const QString path = keywordSetFile(folder, n);
-        if (!QFileInfo::exists(path))
+        const ListFileRead read = loadListFile(path);
+        if (read.status == ListFileRead::Status::Missing)
             continue;
-        bool ok = false;
-        const QStringList lines = readListFile(path, &ok);
-        if (!ok) {
-            prompts_.error(window(), QString(), cannotReadText(path));
+        if (!read.ok()) {
+            prompts_.error(window(), QString(), listFileNotLoadedText(path, read.status));
             return;
         }
-        setList(n, lines);
+        setList(n, read.lines);
     }
 }
 

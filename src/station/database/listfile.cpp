@@ -48,19 +48,45 @@ QStringList parseListBytes(const QByteArray &bytes)
     return lines;
 }
 
+ListFileRead loadListFile(const QString &path)
+{
+    ListFileRead read;
+    BoundedReadError why = BoundedReadError::None;
+    const std::optional<QByteArray> bytes = readFileBounded(path, kListFileMaxBytes, &why);
+    if (bytes) {
+        read.status = ListFileRead::Status::Read;
+        read.lines = parseListBytes(*bytes);
+        return read;
+    }
+    switch (why) {
+    case BoundedReadError::Missing:
+        read.status = ListFileRead::Status::Missing;
+        break;
+    case BoundedReadError::TooLarge:
+        read.status = ListFileRead::Status::TooLarge;
+        break;
+    default:
+        read.status = ListFileRead::Status::Unreadable;
+        break;
+    }
+    return read;
+}
+
 QStringList readListFile(const QString &path, bool *ok)
 {
-    auto failed = [ok] {
-        if (ok)
-            *ok = false;
-        return QStringList();
-    };
-    const std::optional<QByteArray> bytes = readFileBounded(path, kListFileMaxBytes);
-    if (!bytes)
-        return failed();
+    ListFileRead read = loadListFile(path);
     if (ok)
-        *ok = true;
-    return parseListBytes(*bytes);
+        *ok = read.ok();
+    return std::move(read.lines);
+}
+
+QString listFileNotLoadedText(const QString &path, ListFileRead::Status status)
+{
+    if (status == ListFileRead::Status::TooLarge)
+        return QStringLiteral("リストファイル \"%1\" は大きすぎるため読み込めません（%2MBまで）。")
+            .arg(path)
+            .arg(kListFileMaxBytes / (1024 * 1024));
+    return QStringLiteral("リストファイル \"%1\" を読み込めません。").arg(path);
 }
 
 bool writeListFile(const QString &path, const QStringList &lines)

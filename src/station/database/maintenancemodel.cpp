@@ -70,6 +70,13 @@ bool MaintenanceModel::isKeyColumn(int column) const
     return column >= kFirstKeyColumn && column < kFirstKeyColumn + kKeys;
 }
 
+int MaintenanceModel::columnCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return qMax(QSqlQueryModel::columnCount(parent), kColumns);
+}
+
 Qt::ItemFlags MaintenanceModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = QSqlQueryModel::flags(index);

@@ -18,6 +18,7 @@ public:
     static constexpr int kRowIdColumn = 0;
     static constexpr int kFirstKeyColumn = 5; // Key1
     static constexpr int kKeys = 8;
+    static constexpr int kColumns = 13; // rowid and the table's twelve
 
     explicit MaintenanceModel(QObject *parent = nullptr);
 
@@ -34,6 +35,9 @@ public:
     // caller selects again.
     bool deleteRow(int row);
 
+    // The table's columns also before a selection (or after one that
+    // failed), so the grid shows its column titles from the start.
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     // Writes a key text (cut to the column's 50 bytes) to the table row.

@@ -2,7 +2,6 @@
 
 #include "dicom/dicomdictionary.h"
 #include "files/pagelimits.h"
-#include "text/cp932.h"
 #include "text/wholenumber.h"
 
 #include <QFile>
@@ -18,6 +17,13 @@ namespace {
 // Values longer than this are never read into memory: their text could not
 // stay within the element text limit anyway.
 constexpr qint64 kMaxValueRead = 2 * TDicomImage::kMaxTextLength;
+
+// The length of sequences, items and encapsulated data that end at a delimiter.
+constexpr quint32 kUndefinedLength = 0xFFFFFFFF;
+
+// Sequences nest a few levels in real files; a file nesting deeper than this
+// is taken as damaged rather than walked on the stack.
+constexpr int kMaxDepth = 32;
 
 // A read-only file whose every read is checked against the file size, so a
 // length taken from the file can never make us read or allocate past it.
@@ -98,15 +104,22 @@ bool isValueChar(char c)
     return c == ' ' || c == '+' || c == '-' || c == '/' || c == '\\' || isDigit(c) || isLetter(c);
 }
 
+// Only ASCII survives, which reads the same in CP932, so no code page
+// converter (costly to set up for each of thousands of values) is needed.
 QString charsText(QByteArray bytes)
 {
     for (char &c : bytes)
         if (!isValueChar(c))
             c = '.';
-    return text::fromCp932(bytes);
+    return QString::fromLatin1(bytes);
 }
 
-QString hex4(quint16 v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper(); }
+QString hex4(quint16 v)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const char text[4] = {kDigits[v >> 12], kDigits[(v >> 8) & 0xF], kDigits[(v >> 4) & 0xF], kDigits[v & 0xF]};
+    return QString::fromLatin1(text, 4);
+}
 
 bool vrIs(const char vr[2], const char *const list[], std::size_t count)
 {
@@ -121,6 +134,13 @@ bool isLongVr(const char vr[2])
 {
     static const char *const kLong[] = {"OB", "OW", "SQ"};
     return vrIs(vr, kLong, std::size(kLong));
+}
+
+// The later representations that also carry a separate 32-bit length.
+bool isOtherLongVr(const char vr[2])
+{
+    static const char *const kOther[] = {"UN", "UT", "UC", "UR", "OD", "OF", "OL", "OV", "SV", "UV"};
+    return vrIs(vr, kOther, std::size(kOther));
 }
 
 // Representations whose explicit form carries a 16-bit length.
@@ -208,9 +228,20 @@ public:
                 image_.headerComplete_ = true;
                 return true;
             }
+            if (deflated_ && !metaGroupGoesOn()) {
+                image_.headerComplete_ = true;
+                return true;
+            }
             Header h;
             if (!readHeader(file_.pos(), h))
                 return false;
+            // Sequences of undefined length are walked to their delimiter;
+            // encapsulated pixel data (undefined too) ends the walk below.
+            if (h.length == kUndefinedLength && tag(h.group, h.element) != tag(0x7FE0, 0x0010)) {
+                if (!walkSequence(h, 0))
+                    return false;
+                continue;
+            }
             const dicom::ElementName name = dicom::lookupElement(h.group, h.element);
             QString value;
             const Special special = handleSpecial(h, value);
@@ -220,21 +251,21 @@ public:
                 image_.headerComplete_ = true;
                 return true;
             }
-            if (special == Special::NotHandled && !readPlainValue(h, name.text, value))
+            if (special == Special::NotHandled && !readPlainValue(h, name, 0, value))
                 return false;
-            image_.text_ += hex4(h.group) + QLatin1Char(',') + hex4(h.element) + QLatin1Char(',')
-                            + QLatin1String(name.description) + QStringLiteral(": ") + value
-                            + QLatin1Char('\r');
-            if (image_.text_.size() > kMaxTextLength)
-                return false;
+            append(entry(h, name, 0, value));
         }
     }
+
+    // True when the element text was cut at the length limit.
+    bool textCut() const { return cut_; }
 
 private:
     struct Header {
         quint16 group = 0;
         quint16 element = 0;
         quint32 length = 0;
+        char vr[2] = {0, 0}; // as written in an explicit header; zero otherwise
     };
     enum class Special { NotHandled, Consumed, Failed };
 
@@ -274,21 +305,39 @@ private:
             const quint32 field = toU32(b + 2, little_);
             quint32 length = field;
             bool hasVr = false;
-            if (explicitVr_ || firstElement_) {
+            char vr[2] = {0, 0};
+            // Items and delimiters never carry a representation.
+            if ((explicitVr_ || firstElement_) && group != 0xFFFE) {
                 const char low[2] = {char(field & 0xFF), char((field >> 8) & 0xFF)};
                 const char high[2] = {char((field >> 24) & 0xFF), char((field >> 16) & 0xFF)};
+                // The representation sits in the low pair of a little-endian
+                // field and in the high pair of a big-endian one.
+                const char *own = little_ ? low : high;
+                const char *found = nullptr;
+                bool longForm = false;
                 if (isLongVr(low) || isLongVr(high)) {
+                    found = isLongVr(low) ? low : high;
+                    longForm = true;
+                } else if (isShortVr(low)) {
+                    length = field >> 16;
+                    found = low;
+                } else if (isShortVr(high)) {
+                    length = field & 0xFFFF;
+                    found = high;
+                } else if (isOtherLongVr(own)) {
+                    found = own;
+                    longForm = true;
+                }
+                if (found) {
+                    vr[0] = found[0];
+                    vr[1] = found[1];
+                    hasVr = true;
+                }
+                if (longForm) {
                     char n[4];
                     if (!file_.read(n, 4))
                         return false;
                     length = toU32(n, little_);
-                    hasVr = true;
-                } else if (isShortVr(low)) {
-                    length = field >> 16;
-                    hasVr = true;
-                } else if (isShortVr(high)) {
-                    length = field & 0xFFFF;
-                    hasVr = true;
                 }
             }
             // A first length of 0x04000000 is a length of 4 in the other byte order.
@@ -302,7 +351,7 @@ private:
             if (firstElement_ && hasVr)
                 explicitVr_ = true;
             firstElement_ = false;
-            h = {group, element, length};
+            h = {group, element, length, {vr[0], vr[1]}};
             return true;
         }
     }
@@ -403,6 +452,15 @@ private:
             if (!(c == ' ' || c == '+' || c == '-' || isDigit(c) || isLetter(c)))
                 c = '.';
         value = QString::fromLatin1(bytes);
+        // A deflated data set shares its 19th character with explicit little
+        // endian, but its elements can only be read once inflated: the walk
+        // ends with the meta group.
+        if (isDeflatedSyntax(bytes)) {
+            image_.refuse(QStringLiteral("圧縮されたデータセット（Deflate）のため、要素を読み取れません。"));
+            image_.extractable_ = false;
+            deflated_ = true;
+            return Special::Consumed;
+        }
         // The UIDs of our syntaxes share their first 18 characters
         // ("1.2.840.10008.1.2."); the 19th tells them apart.
         if (bytes.size() >= 19) {
@@ -413,15 +471,38 @@ private:
                 syntaxLittle_ = kind == '1';
             } else {
                 if (kind == '4')
-                    image_.messages_ << QStringLiteral("Unable to extract JPEG: ") + detail;
+                    image_.refuse(QStringLiteral("Unable to extract JPEG: ") + detail);
                 else if (kind == '5')
-                    image_.messages_ << QStringLiteral("Unable to extract lossless run length encoding: ") + detail;
+                    image_.refuse(QStringLiteral("Unable to extract lossless run length encoding: ") + detail);
                 else
-                    image_.messages_ << QStringLiteral("Unable to extract unknown data type: ") + detail;
+                    image_.refuse(QStringLiteral("Unable to extract unknown data type: ") + detail);
                 image_.extractable_ = false;
             }
         }
         return Special::Consumed;
+    }
+
+    static bool isDeflatedSyntax(const QByteArray &uid)
+    {
+        static const QByteArray kDeflated = "1.2.840.10008.1.2.1.99";
+        if (!uid.startsWith(kDeflated))
+            return false;
+        // The value's padding shows as "." or a space.
+        for (qsizetype i = kDeflated.size(); i < uid.size(); ++i)
+            if (uid[i] != '.' && uid[i] != ' ')
+                return false;
+        return true;
+    }
+
+    // True when the next element still belongs to the meta group (always
+    // little endian); the position is left where it was.
+    bool metaGroupGoesOn()
+    {
+        const qint64 at = file_.pos();
+        char b[2];
+        const bool more = file_.read(b, 2) && toU16(b, true) == 0x0002;
+        file_.seek(at);
+        return more;
     }
 
     Special numberOfFrames(quint32 length, QString &value)
@@ -464,9 +545,9 @@ private:
             if (number == 8 || number == 12 || number == 16) {
                 d_.bitsAllocated = number;
             } else if (image_.extractable_) {
-                image_.messages_ << QStringLiteral("This software can only read 8, 12 and 16 bit DICOM files. "
-                                                   "This file allocates %1 bits per voxel.")
-                                        .arg(number);
+                image_.refuse(QStringLiteral("This software can only read 8, 12 and 16 bit DICOM files. "
+                                             "This file allocates %1 bits per voxel.")
+                                  .arg(number));
                 image_.extractable_ = false;
             }
             break;
@@ -477,9 +558,9 @@ private:
                 d_.bitsStoredClass = 16;
             } else {
                 if (image_.extractable_)
-                    image_.messages_ << QStringLiteral("This software can only read 8, 12 and 16 bit DICOM files. "
-                                                       "This file stores %1 bits per voxel.")
-                                            .arg(number);
+                    image_.refuse(QStringLiteral("This software can only read 8, 12 and 16 bit DICOM files. "
+                                                 "This file stores %1 bits per voxel.")
+                                      .arg(number));
                 d_.bitsStoredClass = number;
                 image_.extractable_ = false;
             }
@@ -512,7 +593,60 @@ private:
         return Special::Consumed;
     }
 
-    bool readPlainValue(const Header &h, bool asText, QString &value)
+    // Elements that say how the pixels are laid out; shown as plain values.
+    void layoutValue(quint32 t, const QByteArray &bytes)
+    {
+        if (t == tag(0x0028, 0x0004)) {
+            QByteArray name = bytes;
+            while (!name.isEmpty() && (name.endsWith(' ') || name.endsWith('\0')))
+                name.chop(1);
+            d_.photometric = name;
+            return;
+        }
+        if (bytes.size() < 2)
+            return;
+        const int number = toU16(bytes.constData(), little_);
+        if (t == tag(0x0028, 0x0002))
+            d_.samplesPerPixel = number;
+        else if (t == tag(0x0028, 0x0006))
+            d_.planarConfiguration = number;
+        else if (t == tag(0x0028, 0x0103))
+            d_.pixelRepresentation = number;
+    }
+
+    static QString indent(int depth) { return QString(2 * depth, QLatin1Char(' ')); }
+
+    static QString entry(const Header &h, const dicom::ElementName &name, int depth, const QString &value)
+    {
+        QString line;
+        line.reserve(2 * depth + 13 + qstrlen(name.description) + value.size());
+        line += indent(depth);
+        line += hex4(h.group);
+        line += QLatin1Char(',');
+        line += hex4(h.element);
+        line += QLatin1Char(',');
+        line += QLatin1String(name.description);
+        line += QLatin1String(": ");
+        line += value;
+        line += QLatin1Char('\r');
+        return line;
+    }
+
+    // Adds one element's entry to the text. The first entry that would take
+    // the text past its limit ends the text; the walk itself goes on, so the
+    // pixel data is still found.
+    void append(const QString &line)
+    {
+        if (cut_)
+            return;
+        if (image_.text_.size() + line.size() > kMaxTextLength) {
+            cut_ = true;
+            return;
+        }
+        image_.text_ += line;
+    }
+
+    bool readPlainValue(const Header &h, const dicom::ElementName &name, int depth, QString &value)
     {
         if (h.length == 0)
             return true;
@@ -520,11 +654,20 @@ private:
             image_.messages_ << QStringLiteral("Dicom format exceeds file size.");
             return false;
         }
+        // A value whose entry could not fit the text is passed over unread.
+        // The entry: indent, "GGGG,EEEE,", the description, ": ", the value, "\r".
+        const bool number = !name.text && (h.length == 1 || h.length == 2 || h.length == 4);
+        const qint64 shortest = 2 * depth + 10 + qint64(qstrlen(name.description)) + 3 + (number ? 1 : qint64(h.length));
+        if (cut_ || image_.text_.size() + shortest > kMaxTextLength) {
+            cut_ = true;
+            return file_.skip(h.length);
+        }
         QByteArray bytes;
-        if (h.length > kMaxValueRead || !file_.read(h.length, bytes))
-            return false; // too long for the text: the walk ends as it would after appending
-        if (tag(h.group, h.element) == tag(0x0028, 0x0103) && bytes.size() >= 2)
-            d_.pixelRepresentation = toU16(bytes.constData(), little_);
+        if (!file_.read(h.length, bytes))
+            return false;
+        if (depth == 0)
+            layoutValue(tag(h.group, h.element), bytes);
+        const bool asText = name.text;
         if (!asText && bytes.size() == 1)
             value = QString::number(uchar(bytes[0]));
         else if (!asText && bytes.size() == 2)
@@ -536,6 +679,103 @@ private:
         return true;
     }
 
+    // One element inside an item: the plain value rules, except that pixel
+    // data (an icon's) and palette data are shown as at the top level, by
+    // their length and as "Custom", without reading them.
+    bool nestedValue(const Header &h, const dicom::ElementName &name, int depth, QString &value)
+    {
+        const quint32 t = tag(h.group, h.element);
+        if (t == tag(0x7FE0, 0x0010) || t == tag(0x0028, 0x1201) || t == tag(0x0028, 0x1202)
+            || t == tag(0x0028, 0x1203)) {
+            if (!file_.skip(h.length))
+                return false;
+            value = t == tag(0x7FE0, 0x0010) ? QString::number(h.length) : QStringLiteral("Custom");
+            return true;
+        }
+        return readPlainValue(h, name, depth, value);
+    }
+
+    // A sequence (or any element) of undefined length at `depth`: its own
+    // entry with an empty value, then the elements of its items indented one
+    // step further. Items and delimiters have no entries. Encapsulated pixel
+    // data inside an item is passed over fragment by fragment.
+    bool walkSequence(const Header &h, int depth)
+    {
+        if (depth >= kMaxDepth)
+            return false;
+        append(entry(h, dicom::lookupElement(h.group, h.element), depth, QString()));
+        const bool fragments = tag(h.group, h.element) == tag(0x7FE0, 0x0010);
+        // The items of an element of unknown representation are written in
+        // implicit little endian, whatever the file's own syntax.
+        const bool unknown = h.vr[0] == 'U' && h.vr[1] == 'N';
+        const bool savedExplicit = explicitVr_;
+        const bool savedLittle = little_;
+        if (unknown) {
+            explicitVr_ = false;
+            little_ = true;
+        }
+        bool ok = true;
+        for (;;) {
+            Header item;
+            if (!readHeader(file_.pos(), item) || item.group != 0xFFFE) {
+                ok = false;
+                break;
+            }
+            if (item.element == 0xE0DD)
+                break;
+            if (item.element != 0xE000) {
+                ok = false;
+                break;
+            }
+            if (fragments) {
+                if (item.length == kUndefinedLength || !file_.skip(item.length)) {
+                    ok = false;
+                    break;
+                }
+                continue;
+            }
+            if (!walkItem(item.length, depth + 1)) {
+                ok = false;
+                break;
+            }
+        }
+        explicitVr_ = savedExplicit;
+        little_ = savedLittle;
+        return ok;
+    }
+
+    // The elements of one item, to its item delimiter (undefined length) or
+    // to its end (defined length).
+    bool walkItem(quint32 length, int depth)
+    {
+        const bool undefined = length == kUndefinedLength;
+        if (!undefined && !file_.fits(length))
+            return false;
+        const qint64 end = undefined ? -1 : file_.pos() + length;
+        for (;;) {
+            if (!undefined && file_.pos() == end)
+                return true;
+            Header h;
+            if (!readHeader(file_.pos(), h))
+                return false;
+            // Only an item delimiter may stand among an item's elements.
+            if (h.group == 0xFFFE)
+                return undefined && h.element == 0xE00D;
+            if (h.length == kUndefinedLength) {
+                if (!walkSequence(h, depth))
+                    return false;
+            } else {
+                const dicom::ElementName name = dicom::lookupElement(h.group, h.element);
+                QString value;
+                if (!nestedValue(h, name, depth, value))
+                    return false;
+                append(entry(h, name, depth, value));
+            }
+            if (!undefined && file_.pos() > end)
+                return false;
+        }
+    }
+
     TDicomImage &image_;
     BoundedFile &file_;
     DicomImageDescription &d_;
@@ -545,6 +785,8 @@ private:
     bool syntaxKnown_ = false;
     bool syntaxLittle_ = true;
     bool stop_ = false;
+    bool cut_ = false;
+    bool deflated_ = false;
 };
 
 bool TDicomImage::Open(const QString &path)
@@ -558,8 +800,12 @@ bool TDicomImage::Open(const QString &path)
     description_ = DicomImageDescription{};
     bitmap_ = QImage();
     lastFrame_ = 0;
+    openMessages_.clear();
+    refusals_.clear();
+    renderer_ = DicomRenderer::None;
 
     const auto fail = [this] {
+        openMessages_ = messages_;
         extractable_ = false;
         headerComplete_ = false;
         return false;
@@ -587,7 +833,49 @@ bool TDicomImage::Open(const QString &path)
     Walk walk(*this, file);
     if (!walk.run(start))
         return fail();
+    // The station keeps frame 1 of a multi-frame file; its note says so.
+    const int frames = description_.frameCount;
+    endText(walk.textCut(),
+            frames > 1 ? QStringLiteral("全%1フレーム（1フレーム目を取り込み）\r").arg(frames) : QString());
+    if (extractable_ && !layoutDrawable(description_)) {
+        const DicomImageDescription &d = description_;
+        refuse(QStringLiteral("このDICOM画像の画素形式（%1、1画素%2サンプル、%3ビット）には対応していません。")
+                   .arg(QString::fromLatin1(d.photometric))
+                   .arg(d.samplesPerPixel)
+                   .arg(d.bitsAllocated));
+        extractable_ = false;
+    }
+    openMessages_ = messages_;
     return true;
+}
+
+void TDicomImage::refuse(const QString &message)
+{
+    refusals_ << messages_.size();
+    messages_ << message;
+}
+
+void TDicomImage::endText(bool cut, const QString &closingLines)
+{
+    const QString omitted = QStringLiteral("（文字数の上限のため、これより後の要素は省略しました）\r");
+    QString tail = cut ? omitted + closingLines : closingLines;
+    // Whole entries make way until the closing lines fit within the limit.
+    while (text_.size() + tail.size() > kMaxTextLength) {
+        if (!tail.startsWith(omitted))
+            tail.prepend(omitted);
+        text_.truncate(text_.lastIndexOf(QLatin1Char('\r'), text_.size() - 2) + 1);
+    }
+    text_ += tail;
+}
+
+bool TDicomImage::layoutDrawable(const DicomImageDescription &d)
+{
+    // One sample is grey whatever the file calls it; three are drawn only
+    // as 8-bit RGB, so that no other colour layout is shown as grey stripes.
+    if (d.samplesPerPixel == 1)
+        return true;
+    return d.samplesPerPixel == 3 && d.photometric == "RGB" && d.bitsAllocated == 8
+           && (d.planarConfiguration == 0 || d.planarConfiguration == 1);
 }
 
 QStringList TDicomImage::TextLines() const
@@ -662,21 +950,86 @@ int scaledGrey(int value, int min, int max)
     return int(q);
 }
 
+// Feeds `count` bytes from `start` to `sink`, in pieces.
+template <typename Sink>
+bool forEachByte(BoundedFile &file, qint64 start, qint64 count, Sink sink)
+{
+    constexpr qint64 kPiece = 6 * 65536;
+    if (!file.seek(start))
+        return false;
+    QByteArray buffer;
+    for (qint64 done = 0; done < count;) {
+        const qint64 n = std::min(kPiece, count - done);
+        if (!file.read(n, buffer))
+            return false;
+        const auto *p = reinterpret_cast<const uchar *>(buffer.constData());
+        for (qint64 i = 0; i < n; ++i)
+            sink(done + i, p[i]);
+        done += n;
+    }
+    return true;
+}
+
+// Three 8-bit samples a pixel, by pixel (planar 0) or by plane (planar 1),
+// into an RGB image whose width is already padded.
+bool decodeColourFrame(BoundedFile &file, qint64 start, int width, qint64 pixels, int planar, QImage &image)
+{
+    const auto put = [&](qint64 index, int channel, uchar value) {
+        const int y = int(index / width);
+        const int x = int(index % width);
+        image.scanLine(y)[3 * x + channel] = value;
+    };
+    if (planar == 0)
+        return forEachByte(file, start, 3 * pixels,
+                           [&](qint64 i, uchar v) { put(i / 3, int(i % 3), v); });
+    for (int channel = 0; channel < 3; ++channel) {
+        if (!forEachByte(file, start + channel * pixels, pixels,
+                         [&](qint64 i, uchar v) { put(i, channel, v); }))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool TDicomImage::RenderFrame(int frame, bool force, const QString &path)
 {
-    if (!extractable_ || !headerComplete_) {
+    if (!headerComplete_) {
         bitmap_ = QImage();
+        renderer_ = DicomRenderer::None;
         return false;
     }
     if (frame == lastFrame_ && !force)
         return !bitmap_.isNull();
     lastFrame_ = frame;
     bitmap_ = QImage();
+    renderer_ = DicomRenderer::None;
+    messages_ = openMessages_;
     if (frame < 1)
         return false;
+    if (extractable_ && renderOwn(frame, path)) {
+        renderer_ = DicomRenderer::Station;
+        return true;
+    }
+    if (!second_)
+        return false;
+    DicomFrame drawn = second_(path, frame);
+    if (drawn.image.isNull()) {
+        // Our reader's refusal names the reason already.
+        if (refusals_.isEmpty() && !drawn.reason.isEmpty())
+            messages_ << drawn.reason;
+        return false;
+    }
+    // The page has its picture: our reader's refusals do not hold for it.
+    for (auto it = refusals_.crbegin(); it != refusals_.crend(); ++it)
+        messages_.removeAt(*it);
+    bitmap_ = std::move(drawn.image);
+    renderer_ = DicomRenderer::Second;
+    return true;
+}
 
+bool TDicomImage::renderOwn(int frame, const QString &path)
+{
     const DicomImageDescription &d = description_;
     const int bits = d.bitsAllocated;
     if (bits != 8 && bits != 12 && bits != 16)
@@ -684,12 +1037,25 @@ bool TDicomImage::RenderFrame(int frame, bool force, const QString &path)
     const qint64 pixels = qint64(d.width) * d.height;
     if (pixels <= 0 || pixels > kMaxPagePixels)
         return false;
-    const qint64 frameBytes = (pixels * bits + 7) / 8;
+    const bool colour = d.samplesPerPixel == 3;
+    const qint64 frameBytes = colour ? 3 * pixels : (pixels * bits + 7) / 8;
     const qint64 frameStart = d.pixelDataOffset + qint64(frame - 1) * frameBytes;
 
     BoundedFile file;
     if (!file.open(path) || !file.seek(frameStart) || !file.fits(frameBytes))
         return false;
+    const int paddedWidth = (d.width + 7) / 8 * 8;
+
+    if (colour) {
+        QImage image(paddedWidth, d.height, QImage::Format_RGB888);
+        if (image.isNull())
+            return false;
+        image.fill(Qt::black);
+        if (!decodeColourFrame(file, frameStart, d.width, pixels, d.planarConfiguration, image))
+            return false;
+        bitmap_ = image;
+        return true;
+    }
 
     // Without Bits Stored the values are as wide as they are allocated.
     const int storedClass = d.bitsStoredClass != 0 ? d.bitsStoredClass : (bits == 8 ? 8 : 16);
@@ -715,7 +1081,6 @@ bool TDicomImage::RenderFrame(int frame, bool force, const QString &path)
             return false;
     }
 
-    const int paddedWidth = (d.width + 7) / 8 * 8;
     QImage image(paddedWidth, d.height, QImage::Format_Grayscale8);
     if (image.isNull())
         return false;

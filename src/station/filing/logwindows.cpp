@@ -84,7 +84,9 @@ void TLog::clearLog()
 void TLog::FileAddClick()
 {
     const QString start = QDir(settings_.LogOutFolder).filePath(suggestedFileName);
-    QString path = prompts_.chooseFileToSave(this, QString(), start, QStringLiteral("テキスト (*.txt)"));
+    // The chosen file is appended to, never replaced: nothing to ask about.
+    QString path = prompts_.chooseFileToSave(this, QString(), start, QStringLiteral("テキスト (*.txt)"),
+                                             ExistingFile::TakeWithoutAsking);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())

@@ -1,6 +1,7 @@
 #include "filing/pdfoutset.h"
 
 #include "filing/cp932validator.h"
+#include "filing/pdf/pdfcreate.h"
 #include "shell/settings/registory.h"
 #include "text/cp932.h"
 #include "text/wholenumber.h"
@@ -284,6 +285,9 @@ void TPdfOutSet::Button2Click()
         return refuse(QStringLiteral("横:数値エラー"));
     if (*height < kMinPageSide || *width < kMinPageSide)
         return refuse(QStringLiteral("縦か横のサイズが少ないエラー"));
+    // A larger page would have every image refused, and charts without a page.
+    if (!pdf::contentAreaWithinPixelBound(*width, *height))
+        return refuse(QStringLiteral("ページサイズが大きすぎるエラー"));
     pageHeight = *height;
     pageWidth = *width;
     accept();

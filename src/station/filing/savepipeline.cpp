@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vexa {
@@ -31,6 +32,18 @@ constexpr int kPartialRandomLength = 6;
 constexpr qint64 kLeftoverAgeSeconds = 10 * 60;
 
 const QString kWaitMessage = QStringLiteral("少々お待ちください。");
+
+// What the end of a save adds about the pages: how many were scaled down to
+// fit the page and how many are not in the chart.
+QString pageCountsNote(int fitted, int leftOut)
+{
+    QString note;
+    if (fitted > 0)
+        note += QStringLiteral("%1ページを縮小しました。").arg(fitted);
+    if (leftOut > 0)
+        note += QStringLiteral("%1ページは読み込めないため保存していません。").arg(leftOut);
+    return note;
+}
 
 // A free name for the temporary chart beside the chart file; empty when the
 // folder does not let us create a file.
@@ -132,6 +145,9 @@ QString saveOutcomeMessage(SaveOutcome outcome)
         return QStringLiteral("最初のページを保存しない指定により、保存ができません。");
     case SaveOutcome::TableFailed:
         return QStringLiteral("データベースで障害が発生しました。");
+    case SaveOutcome::NoPages:
+        return QStringLiteral("保存するページがありません。");
+    case SaveOutcome::PathTooLong: // reported with the path
     case SaveOutcome::OverwriteRefused:
     case SaveOutcome::FolderNotMade:
     case SaveOutcome::FileNotReplaceable:
@@ -180,6 +196,12 @@ SaveOutcome SavePipeline::run(const SaveRequest &request, SaveFeedback &feedback
     const QString folderPath = folder_.FolderPath();
     const QString chartPath = folder_.FilePathIn(fileName);
 
+    // A path the chart table cannot keep is refused before anything is
+    // written: no chart is filed without its row.
+    if (!ChartTable::fitsFilePath(chartPath)) {
+        feedback.status(filePathTooLongText(chartPath));
+        return SaveOutcome::PathTooLong;
+    }
     if (settings_.WriteInhibit && folder_.FileExistsIn(fileName)) {
         feedback.notOverwrite(fileName);
         feedback.addErrorLogLine(overwriteErrorLine(chartPath));
@@ -250,6 +272,16 @@ SaveOutcome SavePipeline::run(const SaveRequest &request, SaveFeedback &feedback
         feedback.fileError(cannotWriteText(chartPath) + QLatin1Char('\n') + written.error);
         return stop(SaveOutcome::PdfNotWritten, feedback);
     }
+    // Pages missing or unreadable (the cover left out on purpose is filed).
+    const int leftOut = int(std::count(filed.begin(), filed.end(), false));
+    const QString pagesNote = pageCountsNote(written.fittedPages, leftOut);
+    // A chart without a page would replace the chart filed before with
+    // nothing; the pages stay where they are.
+    if (written.pages == 0) {
+        QFile::remove(temporary);
+        feedback.status(saveOutcomeMessage(SaveOutcome::NoPages) + pagesNote);
+        return SaveOutcome::NoPages;
+    }
     if (!commitChart(temporary, chartPath)) {
         QFile::remove(temporary);
         feedback.notMakeFolder(fileName);
@@ -268,9 +300,9 @@ SaveOutcome SavePipeline::run(const SaveRequest &request, SaveFeedback &feedback
     row.filePath = chartPath;
     for (int k = 0; k < 8; ++k)
         row.keys[size_t(k)] = request.keywords.value(k);
-    if (!table_.append(row))
-        return stop(SaveOutcome::TableFailed, feedback);
-    return stop(SaveOutcome::Saved, feedback);
+    const SaveOutcome outcome = table_.append(row) ? SaveOutcome::Saved : SaveOutcome::TableFailed;
+    feedback.status(saveOutcomeMessage(outcome) + pagesNote);
+    return outcome;
 }
 
 } // namespace vexa

@@ -50,10 +50,12 @@ enum class SaveOutcome {
     PatientNumberError,  // not a whole number in 1..99,999,999
     VolumeNumberError,   // not a whole number in 0..999
     TooFewPages,         // FirstPage off and fewer than 2 pages
+    PathTooLong,         // the chart's path does not fit the chart table
     OverwriteRefused,    // WriteInhibit on and the chart file exists
     FolderNotMade,       // the patient's folder could not be made
     FileNotReplaceable,  // the chart file cannot be replaced or created
     PdfNotWritten,       // writing the PDF failed; nothing recorded
+    NoPages,             // no page could go into the chart; nothing written
     TableFailed,         // PDF and log line written, no table row
 };
 

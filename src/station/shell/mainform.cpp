@@ -7,6 +7,7 @@
 #include "database/dberrormes.h"
 #include "database/keywordtab.h"
 #include "database/listfile.h"
+#include "dicom/dcmtkframe.h"
 #include "dicom/dicomimage.h"
 #include "filing/filingwindows.h"
 #include "filing/logwindows.h"
@@ -97,7 +98,7 @@ TMainForm::TMainForm(const QString &programFolder, OperatorPrompts &prompts, Set
     settings_ = std::make_unique<TRegistory>();
     settings_->Load(settingsStore_);
     // 5. The DICOM reader and the text lines of the last DICOM file read.
-    dicom_ = std::make_unique<TDicomImage>();
+    dicom_ = std::make_unique<TDicomImage>(renderDicomFrameWithDcmtk);
     dicomTextLines_.clear();
     // 6. No page selected yet.
     selectedPage = -1;
@@ -118,6 +119,8 @@ TMainForm::TMainForm(const QString &programFolder, OperatorPrompts &prompts, Set
     StatusPanel0->setMinimumWidth(50);
     StatusPanel1 = new QLabel(status);
     StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
+    // A message naming a long path must not widen the window.
+    StatusPanel1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     status->addWidget(StatusPanel0);
     status->addWidget(StatusPanel1, 1);
     setStatusBar(status);
@@ -892,15 +895,18 @@ void TMainForm::loadListFiles()
 {
     auto load = [this](const QString &name, auto apply) {
         const QString path = listFilePath(name);
-        if (!QFileInfo::exists(path))
+        const ListFileRead read = loadListFile(path);
+        if (read.status == ListFileRead::Status::Missing)
             return;
-        bool ok = false;
-        const QStringList lines = readListFile(path, &ok);
-        if (!ok) {
-            prompts_.error(this, QString(), cannotReadText(path));
+        if (!read.ok()) {
+            // Its list starts empty; writing that back would wipe the file.
+            unloadedLists_.insert(name);
+            prompts_.error(this, QString(),
+                           listFileNotLoadedText(path, read.status)
+                               + QStringLiteral("終了時にもこのファイルは書き換えません。"));
             return;
         }
-        apply(lines);
+        apply(read.lines);
     };
     if (windows_) {
         load(kCommentFile, [this](const QStringList &l) { replaceItems(*windows_->ImageShow->StrBox, l); });
@@ -912,10 +918,13 @@ void TMainForm::loadListFiles()
 
 void TMainForm::saveListFiles()
 {
-    auto save = [this](const QString &name, const QStringList &lines) {
+    QStringList failed;
+    auto save = [&](const QString &name, const QStringList &lines) {
+        if (unloadedLists_.contains(name))
+            return;
         const QString path = listFilePath(name);
         if (!writeListFile(path, lines))
-            prompts_.error(this, QString(), cannotWriteText(path));
+            failed << path;
     };
     if (windows_) {
         save(kCommentFile, itemsOf(*windows_->ImageShow->StrBox));
@@ -923,6 +932,10 @@ void TMainForm::saveListFiles()
     }
     for (int n = 1; n <= KeywordTab::kKeys; ++n)
         save(keyFile(n), TabSheet5->list(n));
+    // One report: when the folder takes no file, every list fails alike.
+    if (!failed.isEmpty())
+        prompts_.error(this, QString(),
+                       QStringLiteral("リストファイルを書き込めませんでした。\n") + failed.join(QLatin1Char('\n')));
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)

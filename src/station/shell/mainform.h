@@ -245,6 +245,10 @@ public:
     // Commands whose behaviour is not available yet; they stay disabled.
     bool isUnbuilt(const QAction *action) const { return unbuilt_.contains(action); }
 
+    // No menu on a right click on the tool bar or menu bar: its only entry
+    // would hide the tool bar with the patient number box and "保存".
+    QMenu *createPopupMenu() override { return nullptr; }
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -296,6 +300,8 @@ private:
     std::shared_ptr<ScanJob> scanJob_; // the last one; it may still run after the window left it
     StationWindows *windows_ = nullptr;
     QSet<const QAction *> unbuilt_;
+    // Names of the list files that were there but did not load: never written back.
+    QSet<QString> unloadedLists_;
     bool shown_ = false;
     bool closed_ = false;
 };

@@ -246,7 +246,9 @@ void TViewerSetForm::ReadMenuClick()
 
 void TViewerSetForm::WriteMenuClick()
 {
-    const QString chosen = prompts_.chooseFileToSave(this, QStringLiteral("名前を付けて保存"), kFileName, kFilter);
+    // An existing file is overwritten without a question.
+    const QString chosen = prompts_.chooseFileToSave(this, QStringLiteral("名前を付けて保存"), kFileName, kFilter,
+                                                     ExistingFile::TakeWithoutAsking);
     if (chosen.isEmpty())
         return;
     // Whatever name was typed, the viewer only ever reads this one.
@@ -266,6 +268,12 @@ void TViewerSetForm::WriteMenuClick()
         return;
     }
     showResult(QStringLiteral("ファイルに書き込みしました"), false);
+    // The viewer would look under another folder than the one typed.
+    if (text::cp932Length(BaseAddress->text()) > kViewerBasePathCapacity)
+        prompts_.warn(this, QString(),
+                      QStringLiteral("ベースパスは%1バイトまでのため、\"%2\" として書き込みました。")
+                          .arg(kViewerBasePathCapacity)
+                          .arg(text::fromCp932(record.basePath)));
 }
 
 void TViewerSetForm::EditMenuClick()

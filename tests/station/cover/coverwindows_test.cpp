@@ -5,6 +5,7 @@
 // pdftoppm, our own QR decoder and zbarimg.
 #include "cover/coverprint.h"
 #include "cover/coverwindows.h"
+#include "cover/printersetupdialog.h"
 #include "cover/qrcode.h"
 #include "covertools.h"
 #include "database/charttable.h"
@@ -16,10 +17,13 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFontDialog>
+#include <QFontInfo>
+#include <functional>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,6 +31,8 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <gtest/gtest.h>
@@ -83,14 +89,13 @@ protected:
                           type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
         QCoreApplication::sendEvent(item, &event);
     }
-    // Prints into a PDF file with margins of 0 on A4.
+    // Prints into a PDF file on A4 (the sheet starts at the paper's corner).
     QString pdfOutput(const QString &name)
     {
-        QPrinter &printer = face().Printer();
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(folder.file(name));
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        PrinterChoice &printer = face().Printer();
+        printer = PrinterChoice();
+        printer.pdfFile = folder.file(name);
+        printer.paper = QPageSize(QPageSize::A4);
         return folder.file(name);
     }
     void scriptRange(int index, int a = 1, int b = 1)
@@ -311,6 +316,71 @@ TEST_F(CoverTest, PropertyDialogs)
     EXPECT_EQ(settings().QRCodeImage.moduleSize(), 4);
 }
 
+TEST_F(CoverTest, FontDialogKeepsTheFaceUnlessAnotherIsPickedAndAColourCanBeChosen)
+{
+    layout().FormShow();
+    const QString face = QStringLiteral("ＭＳ Ｐゴシック");
+    ASSERT_EQ(layout().NameLabel->font().family(), face);
+    ASSERT_EQ(layout().ItemColour(6), qint32(0xFF000008u));
+    QString offered;
+    std::function<void(QFontDialog &)> pick = [](QFontDialog &) {};
+    prompts.modalScripts["FontDialog1"] = [&](QDialog &d) {
+        auto &dialog = static_cast<QFontDialog &>(d);
+        offered = dialog.currentFont().family();
+        pick(dialog);
+        return int(QDialog::Accepted);
+    };
+    prompts.modalScripts["TTxtAtrForm"] = [](QDialog &d) {
+        static_cast<TTxtAtrForm &>(d).BitBtn2Click();
+        return int(QDialog::Accepted);
+    };
+    auto openName = [&] { mouse(layout().NameLabel, QEvent::MouseButtonRelease, Qt::RightButton, {2, 2}); };
+
+    // OK alone: the face stays; the dialog offered the face it stands for.
+    openName();
+    EXPECT_EQ(offered, QFontInfo(QFont(face)).family());
+    EXPECT_EQ(layout().NameLabel->font().family(), face);
+    EXPECT_EQ(layout().NameLabel->font().pointSize(), 9);
+    // Only the size changed: the face still stays.
+    pick = [](QFontDialog &d) {
+        QFont f = d.currentFont();
+        f.setPointSize(12);
+        d.setCurrentFont(f);
+    };
+    openName();
+    EXPECT_EQ(layout().NameLabel->font().family(), face);
+    EXPECT_EQ(layout().NameLabel->font().pointSize(), 12);
+    // Another face picked: taken.
+    pick = [](QFontDialog &d) {
+        QFont f = d.currentFont();
+        f.setFamily(QStringLiteral("DejaVu Sans"));
+        d.setCurrentFont(f);
+    };
+    openName();
+    EXPECT_EQ(layout().NameLabel->font().family(), "DejaVu Sans");
+
+    // The colour: its own dialog beside the font's; cancelled, it stays.
+    bool accept = true;
+    prompts.modalScripts["ColorDialog1"] = [&](QDialog &d) {
+        static_cast<QColorDialog &>(d).setCurrentColor(QColor(200, 0, 0));
+        return int(accept ? QDialog::Accepted : QDialog::Rejected);
+    };
+    prompts.modalScripts["TTxtAtrForm"] = [](QDialog &d) {
+        static_cast<TTxtAtrForm &>(d).ColorBtn->click();
+        return int(QDialog::Accepted);
+    };
+    openName();
+    EXPECT_EQ(layout().ItemColour(6), qint32(0x0000C8));  // stored blue-green-red
+    EXPECT_EQ(layout().NameLabel->palette().color(QPalette::WindowText), QColor(200, 0, 0));
+    EXPECT_EQ(layout().CurrentSheet().texts[6].colour, QColor(200, 0, 0));
+    accept = false;
+    openName();
+    EXPECT_EQ(layout().ItemColour(6), qint32(0x0000C8));
+    layout().reject();
+    EXPECT_EQ(settings().labelName.colour(), qint32(0x0000C8));
+    EXPECT_EQ(settings().labelName.fontName(), "DejaVu Sans");
+}
+
 TEST_F(CoverTest, PageSettingsDialog)
 {
     layout().FormShow();
@@ -489,6 +559,59 @@ TEST_F(CoverTest, PrintRunsIntoPdfReadBackByTwoDecoders)
     layout().PrintExecMenuClick();
     EXPECT_FALSE(QFile::exists(cancelled));
     EXPECT_TRUE(layout().StatusBar1->currentMessage().isEmpty());
+}
+
+TEST_F(CoverTest, PrinterSetupChoosesPrinterAndPaperAndAFailedStartLeavesPrintingUsable)
+{
+    REQUIRE_TOOL("qpdf");
+    REQUIRE_TOOL("pdfinfo");
+    load("list.txt", kGoodList);
+    layout().FormShow();
+
+    // A start that fails: a printer that is not there.
+    face().Printer() = PrinterChoice();
+    face().Printer().printerName = QStringLiteral("no such printer");
+    scriptRange(TPrintExecForm::All);
+    layout().PrintExecMenuClick();
+    ASSERT_EQ(prompts.count("error"), 1);
+    EXPECT_EQ(prompts.records.back().text, "Printer selected is not valid");
+    // And a PDF file that cannot be made.
+    folder.write("plain", "x");
+    face().Printer().pdfFile = folder.file("plain/cover.pdf");
+    layout().TestPrintClick();
+    ASSERT_EQ(prompts.count("error"), 2);
+    EXPECT_EQ(prompts.records.back().text, QStringLiteral("Cannot create file \"%1\".").arg(folder.file("plain/cover.pdf")));
+
+    // The printer setup: the PDF file and A5 across; OK prints nothing.
+    const QString pdf = folder.file("after-failure.pdf");
+    prompts.modalScripts["PrinterSetupDialog1"] = [&](QDialog &d) {
+        auto &dialog = static_cast<PrinterSetupDialog &>(d);
+        EXPECT_EQ(dialog.OkButton->text(), "OK");
+        dialog.PrinterBox->setCurrentIndex(dialog.PrinterBox->count() - 1);
+        EXPECT_TRUE(dialog.FileEdit->isEnabled());
+        prompts.chosenFiles.push_back({folder.file("after-failure")});
+        dialog.FileBtn->click();
+        dialog.PaperBox->setCurrentIndex(dialog.PaperBox->findText(QPageSize(QPageSize::A5).name()));
+        dialog.LandscapeBtn->setChecked(true);
+        return int(QDialog::Accepted);
+    };
+    face().PrinterMenu->trigger();
+    EXPECT_EQ(face().Printer().pdfFile, pdf);
+    EXPECT_FALSE(QFile::exists(pdf));
+    // Cancelled, the choice stays.
+    prompts.modalScripts["PrinterSetupDialog1"] = [](QDialog &d) {
+        static_cast<PrinterSetupDialog &>(d).LandscapeBtn->setChecked(false);
+        return int(QDialog::Rejected);
+    };
+    face().PrinterMenu->trigger();
+    EXPECT_EQ(face().Printer().orientation, QPageLayout::Landscape);
+
+    layout().PrintExecMenuClick();
+    EXPECT_EQ(prompts.count("error"), 2);
+    ASSERT_EQ(pdfPages(pdf), 3);
+    const covertest::ToolRun info = covertest::RunTool(QStringLiteral("pdfinfo"), {pdf});
+    ASSERT_EQ(info.code, 0) << info.err.toStdString();
+    EXPECT_TRUE(info.out.contains("595 x 420 pts (A5)")) << info.out.toStdString(); // A5 across
 }
 
 TEST_F(CoverTest, TestPageAndALowDensityWithoutQrCode)

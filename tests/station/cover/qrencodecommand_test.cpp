@@ -79,15 +79,26 @@ TEST(QrEncodeCommand, WritesThePaintedSymbol)
     EXPECT_EQ(lines.size(), 3 + 2 + 29 + 1);  // and a final line end
 }
 
-TEST(QrEncodeCommand, FailsWhenTheSymbolDoesNotEncode)
+TEST(QrEncodeCommand, FailsWhenTheSymbolDoesNotEncodeAndSaysWhy)
 {
-    for (const QStringList &args : {QStringList{"--mode", "numeric", "12A"},
-                                    QStringList{"--mode", "byte", "123456789012345678"},
-                                    QStringList{"--level", "H", QString(40, 'A')}}) {
-        const CommandRun run = RunCommand(args);
-        EXPECT_EQ(run.code, 1) << args.join(' ').toStdString();
+    const QByteArray notInMode = "qr-encode: the text cannot be written in ";
+    const QByteArray tooLong = "qr-encode: the text does not fit one symbol of version ";
+    const struct {
+        QStringList args;
+        QByteArray message;
+    } cases[] = {
+        {{"--mode", "numeric", "12A"}, notInMode + "numeric mode\n"},
+        {{"--mode", "alnum", "abc"}, notInMode + "alnum mode\n"},
+        {{"--mode", "kanji", "ABC"}, notInMode + "kanji mode\n"},
+        {{"--mode", "byte", "123456789012345678"}, tooLong + "1-L in this mode\n"},
+        {{"--level", "H", QString(40, 'A')}, tooLong + "1-H in this mode\n"},
+        {{"--mode", "numeric", QString(42, '1')}, tooLong + "1-L in this mode\n"},
+    };
+    for (const auto &c : cases) {
+        const CommandRun run = RunCommand(c.args);
+        EXPECT_EQ(run.code, 1) << c.args.join(' ').toStdString();
         EXPECT_TRUE(run.out.isEmpty());
-        EXPECT_FALSE(run.err.isEmpty());
+        EXPECT_EQ(run.err, c.message) << c.args.join(' ').toStdString();
     }
 }
 

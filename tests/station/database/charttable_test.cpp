@@ -320,7 +320,7 @@ TEST(ChartTable, KeysAreCutTo50BytesWithoutSplittingACharacter)
     }
 }
 
-TEST(ChartTable, AnOverlongPathIsRefusedAndTheStoreStaysClosed)
+TEST(ChartTable, AnOverlongPathIsRefusedAloneAndTheStoreStaysOpen)
 {
     TempFolder dir;
     ASSERT_TRUE(ChartTable::create(dir.path(), nullptr));
@@ -329,14 +329,46 @@ TEST(ChartTable, AnOverlongPathIsRefusedAndTheStoreStaysClosed)
 
     const QString at255 = QString(127, QChar(0x3042)) + u("a"); // 255 code page bytes
     const QString at256 = QString(128, QChar(0x3042));          // 256, though only 128 characters
+    EXPECT_TRUE(ChartTable::fitsFilePath(at255));
+    EXPECT_FALSE(ChartTable::fitsFilePath(at256));
     ASSERT_TRUE(table.append(row(1, 0, at255)));
     EXPECT_FALSE(table.append(row(1, 1, at256)));
-    EXPECT_FALSE(table.isOpen());
-    EXPECT_FALSE(table.append(row(1, 2, u("/fine.pdf"))));
-    EXPECT_FALSE(table.findByPath(at255));
+    EXPECT_TRUE(table.lastError().contains(u("255"))) << table.lastError().toStdString();
+    EXPECT_TRUE(table.isOpen());
+    EXPECT_TRUE(table.append(row(1, 2, u("/fine.pdf")))) << table.lastError().toStdString();
+    EXPECT_TRUE(table.findByPath(at255));
+    EXPECT_EQ(table.lookUpPath(at256), ChartTable::Lookup::NotFound);
 
     RawConnection raw(dir.file("VexaFileDB.db"));
-    EXPECT_EQ(raw.scalar(QStringLiteral("SELECT count(*) FROM \"VexaFileDB.db\"")).toInt(), 1);
+    EXPECT_EQ(raw.scalar(QStringLiteral("SELECT group_concat(SubNo) FROM \"VexaFileDB.db\"")).toString(), u("0,2"));
+}
+
+TEST(ChartTable, ALookUpThatFailsIsNotTakenForNoRow)
+{
+    TempFolder dir;
+    ASSERT_TRUE(ChartTable::create(dir.path(), nullptr));
+    ChartTable table;
+    ASSERT_TRUE(table.open(dir.path()));
+    ASSERT_TRUE(table.append(row(3, 0, u("/there.pdf"))));
+    qint64 rowId = -1;
+    EXPECT_EQ(table.lookUpPath(u("/there.pdf"), &rowId), ChartTable::Lookup::Found);
+    EXPECT_EQ(table.findByPath(u("/there.pdf")), rowId);
+    EXPECT_EQ(table.lookUpPath(u("/absent.pdf")), ChartTable::Lookup::NotFound);
+    {
+        // Another program holds the table past the busy wait.
+        RawConnection other(dir.file("VexaFileDB.db"));
+        other.exec({QStringLiteral("BEGIN EXCLUSIVE")});
+        ASSERT_TRUE(other.db().isOpen());
+        EXPECT_EQ(table.lookUpPath(u("/absent.pdf")), ChartTable::Lookup::Failed);
+        EXPECT_EQ(table.lookUpPath(u("/there.pdf")), ChartTable::Lookup::Failed);
+        EXPECT_FALSE(table.lastError().isEmpty());
+        EXPECT_TRUE(table.isOpen()) << "a busy table is no reason to close it";
+        other.exec({QStringLiteral("ROLLBACK")});
+    }
+    EXPECT_EQ(table.lookUpPath(u("/there.pdf")), ChartTable::Lookup::Found);
+    EXPECT_EQ(table.lookUpPath(u("/absent.pdf")), ChartTable::Lookup::NotFound);
+    table.close();
+    EXPECT_EQ(table.lookUpPath(u("/there.pdf")), ChartTable::Lookup::Failed);
 }
 
 TEST(ChartTable, AFailedAppendKeepsTheStoreClosedAfterTheCauseHasGone)

@@ -16,6 +16,7 @@
 #include "support/scriptedprompts.h"
 #include "support/station.h"
 #include "support/tempfolder.h"
+#include "support/tools.h"
 #include "text/cp932.h"
 
 #include <QAction>
@@ -40,6 +41,9 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeView>
 #include <QFileSystemModel>
@@ -65,16 +69,20 @@ void touch(const QString &path, const QByteArray &bytes = "x")
     f.write(bytes);
 }
 
-// Runs an external program; its standard output, or nothing when it is not
-// installed or fails.
+// Runs an external program; its standard output. Nothing when it is not
+// installed (a test that needs it says so with REQUIRE_TOOL first); a run
+// that fails fails the test.
 std::optional<QString> runTool(const QString &program, const QStringList &args)
 {
     if (QStandardPaths::findExecutable(program).isEmpty())
         return std::nullopt;
     QProcess p;
     p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " " << args.join(QLatin1Char(' ')).toStdString() << " failed: "
+                      << p.errorString().toStdString() << " " << p.readAllStandardError().toStdString();
         return std::nullopt;
+    }
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -375,6 +383,36 @@ TEST_F(DatabaseWindowsTest, LargeResultCountsEveryRowAndDoesNotBlockALaterSave)
 
 // ----------------------------------------------------------- maintenance
 
+TEST_F(DatabaseWindowsTest, MaintenanceGridShowsItsColumnsBeforeTheFirstSearch)
+{
+    TDBMainteForm &w = *windows().DBMainteForm;
+    const QStringList titles = {"患者番号", "連番", "作成日", "ファイル名", "キー１", "キー２",
+                                "キー３",   "キー４", "キー５", "キー６", "キー７", "キー８"};
+    auto shownTitles = [&w] {
+        QStringList shown;
+        const QHeaderView *header = w.DBGrid1->horizontalHeader();
+        for (int c = 0; c < header->count(); ++c)
+            if (!header->isSectionHidden(c))
+                shown << w.DBGrid1->model()->headerData(c, Qt::Horizontal).toString();
+        return shown;
+    };
+    w.FormShow(form().chartTable(), folder.path(), prompts);
+    EXPECT_EQ(shownTitles(), titles);
+    EXPECT_EQ(w.DBGrid1->model()->rowCount(), 0);
+    // And after a search that failed, and after one that found nothing.
+    w.Edit1->setText(QStringLiteral("5"));
+    w.ToolButton2->click();
+    ASSERT_EQ(w.StatusPanel1->text(), "該当なし。");
+    EXPECT_EQ(shownTitles(), titles);
+    w.FormClose();
+    QFile::remove(ChartTable::filePathIn(folder.path()));
+    windows().DBMainteForm->FormShow(form().chartTable(), folder.file("elsewhere"), prompts);
+    w.ToolButton2->click();
+    ASSERT_EQ(w.StatusPanel1->text(), kSearchError);
+    EXPECT_EQ(shownTitles(), titles);
+    w.FormClose();
+}
+
 TEST_F(DatabaseWindowsTest, MaintenanceRangesAndMessages)
 {
     for (int pidno : {99, 100, 100, 101, 150, 99999999})
@@ -606,6 +644,8 @@ TEST_F(DatabaseWindowsTest, ExistenceCheckStopsWhenStopIsClickedDuringTheRun)
 
 TEST_F(DatabaseWindowsTest, ExistenceCheckSavesItsResultAsRtfAndPrintsIt)
 {
+    REQUIRE_TOOL("pdfinfo");
+    REQUIRE_TOOL("pdftotext");
     const QString gone = folder.file(QStringLiteral("カルテ/患者100/HP0001_100_0.pdf"));
     addRow(100, 0, gone);
     TVexaExistForm &w = *windows().VexaExistForm;
@@ -615,9 +655,17 @@ TEST_F(DatabaseWindowsTest, ExistenceCheckSavesItsResultAsRtfAndPrintsIt)
     w.Button1->click();
     ASSERT_EQ(w.ResultMemo->toPlainText(), gone);
 
-    // Saved with ".rtf" added to a name without one.
-    prompts.chosenFiles = {{folder.file(QStringLiteral("missing"))}};
+    // The chooser offers "*.rtf"; taken as it is, that names no file and
+    // the chooser opens again. Saved with ".rtf" added to a name without one.
+    prompts.chosenFiles = {{folder.file(QStringLiteral("*.rtf"))}, {folder.file(QStringLiteral("missing"))}};
+    const size_t before = prompts.records.size();
     w.SaveMenu->trigger();
+    ASSERT_EQ(prompts.records.size(), before + 2);
+    for (size_t i = before; i < prompts.records.size(); ++i) {
+        EXPECT_EQ(prompts.records[i].kind, "save");
+        EXPECT_EQ(prompts.records[i].text, "*.rtf");
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("*.rtf"))));
     const QByteArray rtf = folder.read(QStringLiteral("missing.rtf"));
     EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi\\ansicpg932"));
     EXPECT_TRUE(rtf.contains("HP0001_100_0.pdf\\par"));
@@ -828,6 +876,89 @@ TEST_F(RegistrationTest, RegisterChecksInOrderAndAppendsTheRow)
     window().FormClose();
 }
 
+TEST_F(RegistrationTest, AnOverlongPathIsRefusedAloneAndALockedTableStopsTheWalk)
+{
+    // A file deep enough that its path does not fit the table.
+    const QString deep = patientFile(QString(100, QLatin1Char('d')) + QStringLiteral("/")
+                                     + QString(100, QLatin1Char('e')) + QStringLiteral("/HP0001_100_0.pdf"));
+    const QString plain = patientFile(QStringLiteral("HP0001_100_1.pdf"));
+    touch(deep);
+    touch(plain);
+    ASSERT_FALSE(ChartTable::fitsFilePath(deep));
+    show();
+    choose(target);
+    window().DetectButton->click();
+    ASSERT_EQ(window().filesToRegister(), (QStringList{plain, deep}));
+
+    window().NextButton->click();
+    ASSERT_EQ(window().currentFile(), deep);
+    window().IdEdit->setText(QStringLiteral("100"));
+    window().SaveButton->click();
+    EXPECT_EQ(window().StatusPanel1->text(), filePathTooLongText(deep));
+    EXPECT_TRUE(window().StatusPanel1->text().contains(deep));
+    EXPECT_TRUE(form().chartTable().isOpen());
+    // The next file registers as usual.
+    window().DetectButton->click();
+    ASSERT_EQ(window().currentFile(), plain);
+    window().SaveButton->click();
+    EXPECT_EQ(window().StatusPanel1->text(), "データベースに登録しました。");
+    {
+        RawConnection raw(folder.path());
+        EXPECT_EQ(raw.column(QStringLiteral("SELECT FilePath FROM \"VexaFileDB.db\"")), QStringList{plain});
+    }
+
+    // Another program holds the table past the busy wait: the walk ends with
+    // a message and lists nothing it could not look up.
+    RawConnection other(folder.path());
+    QSqlQuery lock(other.db());
+    ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE"))) << lock.lastError().text().toStdString();
+    window().DetectButton->click();
+    EXPECT_EQ(window().StatusPanel1->text(), "データベースを参照できませんでした。探索を中断しました。");
+    EXPECT_TRUE(window().filesToRegister().isEmpty());
+    EXPECT_TRUE(logLines().isEmpty());
+    EXPECT_FALSE(window().SaveButton->isEnabled());
+    EXPECT_TRUE(window().DetectButton->isEnabled());
+    ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
+    window().DetectButton->click();
+    EXPECT_EQ(window().filesToRegister(), QStringList{deep});
+    window().FormClose();
+}
+
+TEST_F(RegistrationTest, TheFolderTreeStopsCentringOnceTheOperatorChoseAFolder)
+{
+    // Enough folders beside the chart tree that the tree scrolls.
+    for (int i = 0; i < 60; ++i)
+        folder.make(QStringLiteral("other%1").arg(i, 2, 10, QLatin1Char('0')));
+    TDBRegChkForm &w = window();
+    w.resize(700, 360);
+    w.show();
+    show();
+    // Folders are read in the background; the tree centres on the chart tree.
+    QElapsedTimer waited;
+    waited.start();
+    const QModelIndex parent = w.FolderModel->index(folder.path());
+    while ((w.FolderModel->rowCount(parent) < 61 || !w.ShellTreeView1->visualRect(w.FolderModel->index(target)).isValid())
+           && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_GE(w.FolderModel->rowCount(parent), 61);
+    QScrollBar *bar = w.ShellTreeView1->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the tree must scroll for this test";
+
+    // The operator scrolls to the top and clicks a folder there.
+    w.ShellTreeView1->scrollToTop();
+    const QModelIndex top = w.ShellTreeView1->indexAt(QPoint(5, 5));
+    ASSERT_TRUE(top.isValid());
+    QTest::mouseClick(w.ShellTreeView1->viewport(), Qt::LeftButton, {}, w.ShellTreeView1->visualRect(top).center());
+    EXPECT_EQ(w.selectedFolder(), w.FolderModel->filePath(top));
+    ASSERT_EQ(bar->value(), 0);
+    // A folder read later no longer moves the tree away from it.
+    emit w.FolderModel->directoryLoaded(folder.path());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
+    w.hide();
+    w.FormClose();
+}
+
 TEST_F(RegistrationTest, RegisteredFileIsNotListedAgain)
 {
     const QString file = patientFile(QStringLiteral("HP0001_100_3.pdf"));
@@ -925,6 +1056,7 @@ TEST_F(RegistrationTest, MenuCommandTakesAndStoresTheRegistrationSwitch)
 
 TEST_F(RegistrationTest, LogIsSavedAsRtfAndPrinted)
 {
+    REQUIRE_TOOL("pdfinfo");
     const QString file = patientFile(QStringLiteral("未登録カルテ.pdf"));
     touch(file);
     show();
@@ -934,6 +1066,7 @@ TEST_F(RegistrationTest, LogIsSavedAsRtfAndPrinted)
 
     prompts.chosenFiles = {{folder.file(QStringLiteral("log.rtf"))}};
     window().SaveLogMenu->trigger();
+    EXPECT_EQ(prompts.records.back().text, "*.rtf") << "the name the chooser offers";
     const QByteArray rtf = folder.read(QStringLiteral("log.rtf"));
     // The Japanese name as Unicode escapes with the code page bytes after each.
     QByteArray escaped;
@@ -1019,7 +1152,8 @@ TEST(RtfWriter, WritesCodePageEscapesAndKeepsEveryCharacter)
     for (const char c : rtf)
         EXPECT_LT(static_cast<unsigned char>(c), 0x80);
 
-    // A word processor reads the text back (when one is installed).
+    // A word processor reads the text back (when one is installed: the suite
+    // does not install one for this alone).
     TempFolder dir;
     dir.write(QStringLiteral("t.rtf"), rtf);
     const QStringList convert = {QStringLiteral("-env:UserInstallation=file://") + dir.file(QStringLiteral("profile")),

@@ -4,9 +4,8 @@
 #include "text/cp932.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 using vexa::readListFile;
 using vexa::text::fromCp932;
@@ -88,43 +87,70 @@ TEST(ListFile, WritesWhatTheCodePageCannotHoldAsQuestionMarksAndKeepsEntriesOnOn
     EXPECT_EQ(readListFile(path).size(), 3);
 }
 
-TEST(ListFile, ReportsFilesItCannotRead)
+TEST(ListFile, ReportsFilesItCannotReadWithTheReason)
 {
+    using Status = vexa::ListFileRead::Status;
     TempFolder dir;
-    bool ok = true;
-    EXPECT_EQ(readListFile(dir.file("missing.txt"), &ok), QStringList());
-    EXPECT_FALSE(ok);
-
-    ok = true;
-    EXPECT_EQ(readListFile(dir.make("folder.txt"), &ok), QStringList());
-    EXPECT_FALSE(ok);
-
-    // Past the size limit the file is refused rather than read in part (a
-    // sparse file, so the test writes nothing big).
+    // A regular file whose reading fails, for any user (root included).
+    ASSERT_TRUE(QFile::link("/proc/self/mem", dir.file("unreadable.txt")));
+    ASSERT_TRUE(QFileInfo(dir.file("unreadable.txt")).isFile());
+    // Past the size limit (a sparse file, so the test writes nothing big).
     {
         QFile big(dir.file("big.txt"));
         ASSERT_TRUE(big.open(QIODevice::WriteOnly));
         ASSERT_TRUE(big.resize(vexa::kListFileMaxBytes + 1));
     }
-    ok = true;
-    EXPECT_EQ(readListFile(dir.file("big.txt"), &ok), QStringList());
-    EXPECT_FALSE(ok);
+    struct Case {
+        QString path;
+        Status status;
+    };
+    const Case cases[] = {
+        {dir.file("missing.txt"), Status::Missing},
+        {dir.make("folder.txt"), Status::Unreadable},
+        {dir.file("unreadable.txt"), Status::Unreadable},
+        {dir.file("big.txt"), Status::TooLarge},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const vexa::ListFileRead read = vexa::loadListFile(c.path);
+        EXPECT_EQ(read.status, c.status);
+        EXPECT_FALSE(read.ok());
+        EXPECT_TRUE(read.lines.isEmpty());
+        bool ok = true;
+        EXPECT_EQ(readListFile(c.path, &ok), QStringList());
+        EXPECT_FALSE(ok);
+    }
+    // The operator is told which file, and that it could not be read.
+    EXPECT_EQ(vexa::listFileNotLoadedText(dir.file("unreadable.txt"), Status::Unreadable),
+              u("リストファイル \"") + dir.file("unreadable.txt") + u("\" を読み込めません。"));
+
+    // At the limit the file is read whole.
     {
         QFile atLimit(dir.file("big.txt"));
         ASSERT_TRUE(atLimit.resize(vexa::kListFileMaxBytes));
     }
+    bool ok = false;
     const QStringList whole = readListFile(dir.file("big.txt"), &ok);
     EXPECT_TRUE(ok);
     ASSERT_EQ(whole.size(), 1);
     EXPECT_EQ(whole.first().size(), vexa::kListFileMaxBytes);
+}
 
-    if (geteuid() != 0) { // root reads whatever the mode says
-        dir.write("locked.txt", "a\r\n");
-        QFile::setPermissions(dir.file("locked.txt"), QFileDevice::WriteOwner);
-        ok = true;
-        EXPECT_EQ(readListFile(dir.file("locked.txt"), &ok), QStringList());
-        EXPECT_FALSE(ok);
-    }
+TEST(ListFile, AListOfYearsOfKeywordsLoads)
+{
+    // Some 400,000 entries of a keyword each: several megabytes, as a list
+    // grows when "add" is pressed at every save for years.
+    TempFolder dir;
+    QByteArray bytes;
+    const QByteArray keyword = vexa::text::toCp932(u("内視鏡検査（上部消化管）"));
+    for (int i = 0; i < 400000; ++i)
+        bytes += keyword + QByteArray::number(i % 1000) + "\r\n";
+    ASSERT_GT(bytes.size(), 8 * 1024 * 1024);
+    dir.write("Key1.txt", bytes);
+    const vexa::ListFileRead read = vexa::loadListFile(dir.file("Key1.txt"));
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.lines.size(), 400000);
+    EXPECT_EQ(read.lines.last(), u("内視鏡検査（上部消化管）999"));
 }
 
 TEST(ListFile, AFailedWriteLeavesTheOldFile)

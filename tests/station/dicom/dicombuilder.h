@@ -41,6 +41,14 @@ public:
     DicomBuilder &header(quint16 group, quint16 element, const char *vr, quint32 length);
     DicomBuilder &raw(const QByteArray &bytes);
 
+    // Sequences and items of undefined length (0xFFFFFFFF) end at their
+    // delimiters; an item of defined length ends after `length` bytes.
+    static constexpr quint32 kUndefined = 0xFFFFFFFF;
+    DicomBuilder &beginSequence(quint16 group, quint16 element, const char *vr = "SQ");
+    DicomBuilder &item(quint32 length = kUndefined);
+    DicomBuilder &endItem();
+    DicomBuilder &endSequence();
+
     const QByteArray &bytes() const { return bytes_; }
 
 private:
@@ -57,13 +65,16 @@ QByteArray metaGroup(const QByteArray &transferSyntaxUid);
 // Preamble, "DICM", meta group, data set.
 QByteArray dicomFile(const QByteArray &transferSyntaxUid, const QByteArray &dataSet);
 
-// A grey image data set.
+// An image data set (grey unless told otherwise).
 struct ImageLayout {
     int rows = 1;
     int columns = 1;
     std::optional<int> bitsAllocated = 16;
     std::optional<int> bitsStored = 12;
     std::optional<int> pixelRepresentation;
+    int samples = 1;
+    QByteArray photometric = "MONOCHROME2";
+    std::optional<int> planar; // Planar Configuration, written only when set
     std::optional<QByteArray> frames; // Number of Frames as written
     QByteArray pixels;                // already in the file's byte order
 };
@@ -71,5 +82,15 @@ QByteArray imageDataSet(DicomSyntax syntax, const ImageLayout &layout);
 
 // A whole file for an image in one of the uncompressed syntaxes.
 QByteArray imageFile(DicomSyntax syntax, const ImageLayout &layout);
+
+// A CT-like file: `privateCount` private elements in four groups around the
+// image elements (enough to take the element text far past its limit), a
+// side x side 16-bit image of a bright disc on a ramp, a rescale and a window.
+QByteArray ctLikeFile(DicomSyntax syntax, int side, int privateCount);
+
+// Sequences of undefined length nested three deep, items of both kinds and
+// an icon sequence with an image of its own, before an 8-bit side x side
+// picture.
+QByteArray nestedSequencesFile(DicomSyntax syntax, int side);
 
 } // namespace vexa::test

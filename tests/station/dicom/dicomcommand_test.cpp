@@ -1,8 +1,10 @@
 #include "tool/dicomcommand.h"
 
+#include "dcmtktools.h"
 #include "dicombuilder.h"
 #include "support/qtprint.h"
 #include "support/tempfolder.h"
+#include "support/tools.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -78,6 +80,41 @@ TEST(DicomCommand, WritesFrameOneAsPng)
     // The option may follow the file too.
     EXPECT_EQ(runCommand({folder.file("a.dcm"), "--png", folder.file("again.png")}).exitCode, 0);
     EXPECT_FALSE(QImage(folder.file("again.png")).isNull());
+}
+
+// --png draws as the station does, our reader first and dcmtk second, and
+// says which drew the frame; a refusal of our reader that dcmtk made good is
+// not printed then, though the text alone still prints it.
+TEST(DicomCommand, SaysWhichRendererDrewTheFrame)
+{
+    REQUIRE_TOOL("dcmcjpeg");
+    REQUIRE_TOOL("dcmj2pnm");
+    TempFolder folder;
+    ImageLayout layout;
+    layout.rows = 2;
+    layout.columns = 3;
+    layout.bitsStored = 16;
+    layout.pixelRepresentation = 0;
+    layout.pixels = words(DicomSyntax::ExplicitLittle, {0, 200, 100, 200, 200, 0});
+    folder.write("plain.dcm", imageFile(DicomSyntax::ExplicitLittle, layout));
+    const ToolRun compress = runTool("dcmcjpeg", {"+e1", folder.file("plain.dcm"), folder.file("jpeg.dcm")});
+    ASSERT_EQ(compress.exitCode, 0) << compress.err.toStdString();
+    const ToolRun reference = runTool("dcmj2pnm", {"+on", "+Wm", folder.file("jpeg.dcm"), folder.file("dcmtk.png")});
+    ASSERT_EQ(reference.exitCode, 0) << reference.err.toStdString();
+
+    const Result plain = runCommand({"--png", folder.file("plain.png"), folder.file("plain.dcm")});
+    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_EQ(plain.err, "vexatool dicom: frame 1 drawn by the station's reader\n");
+
+    const Result jpeg = runCommand({"--png", folder.file("jpeg.png"), folder.file("jpeg.dcm")});
+    EXPECT_EQ(jpeg.exitCode, 0);
+    EXPECT_EQ(jpeg.err, "vexatool dicom: frame 1 drawn by dcmtk\n");
+    EXPECT_TRUE(jpeg.out.contains("0028,0011,Columns: 3\n"));
+    const QImage png(folder.file("jpeg.png"));
+    ASSERT_EQ(png.size(), QSize(3, 2));
+    EXPECT_EQ(worstDifference(png, QImage(folder.file("dcmtk.png")), 3, 2), 0);
+    // Our reader alone still refuses it, when no frame is asked for.
+    EXPECT_EQ(runCommand({folder.file("jpeg.dcm")}).err, "Unable to extract JPEG: 2\n");
 }
 
 TEST(DicomCommand, ExitCodes)

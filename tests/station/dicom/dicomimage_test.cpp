@@ -131,6 +131,8 @@ TEST_F(DicomImageTest, ElementTextOfEveryKindOfValue)
         "0029,0010,UNKNOWN: VEXA01",
         "6000,0010,Overlay: 2",
         "7FE0,0010,Pixel Data: 24",
+        // the note of a multi-frame file
+        "全2フレーム（1フレーム目を取り込み）",
         "",
     };
     EXPECT_EQ(image_.TextLines(), expected);
@@ -274,6 +276,8 @@ TEST_F(DicomImageTest, FirstElementDecidesTheByteOrder)
     EXPECT_EQ(image_.TextLines(), (QStringList{"0800,0000,Group Length: 99", "7FE0,0010,Pixel Data: 0", ""}));
 }
 
+const QString kOmittedLine = QStringLiteral("（文字数の上限のため、これより後の要素は省略しました）");
+
 TEST_F(DicomImageTest, ElementTextLimit)
 {
     // The text of this file without the filler element, then a filler that
@@ -283,22 +287,227 @@ TEST_F(DicomImageTest, ElementTextLimit)
         if (fillerLength > 0)
             b.header(0x0008, 0x1030, "LT", quint32(fillerLength)).raw(QByteArray(fillerLength, 'x'));
         b.addUS(0x0028, 0x0100, {8});
-        b.add(0x7FE0, 0x0010, "OB", QByteArray(2, '\0'));
+        b.add(0x7FE0, 0x0010, "OB", bytesOf({7, 0}));
         return dicomFile(kExplicitLittleUid, b.bytes());
     };
     ASSERT_TRUE(open(build(0)));
+    const QStringList meta = image_.TextLines().mid(0, 7);
     const int base = int(image_.elementText().size());
     const int lineOverhead = int(QStringLiteral("0008,1030,Study Description: \r").size());
     const int filler = TDicomImage::kMaxTextLength - base - lineOverhead;
 
     ASSERT_TRUE(open(build(filler)));
     EXPECT_EQ(image_.elementText().size(), TDicomImage::kMaxTextLength);
-    EXPECT_FALSE(open(build(filler + 1)));
-    EXPECT_TRUE(image_.messages().isEmpty());
-    EXPECT_FALSE(render());
-    // One value longer than the whole text allows.
-    EXPECT_FALSE(open(build(30000)));
-    EXPECT_TRUE(image_.messages().isEmpty());
+    EXPECT_EQ(image_.TextLines().mid(image_.TextLines().size() - 2), (QStringList{"7FE0,0010,Pixel Data: 2", ""}));
+
+    // One character more, or a value longer than the whole text allows: the
+    // text ends before the first entry that does not fit, the walk goes on
+    // and the picture is drawn.
+    const QString fillerLine = QStringLiteral("0008,1030,Study Description: ") + QString(filler + 1, QLatin1Char('x'));
+    for (const auto &[length, kept] : {std::pair{filler + 1, QStringList{fillerLine}}, std::pair{30000, QStringList{}}}) {
+        SCOPED_TRACE(length);
+        ASSERT_TRUE(open(build(length)));
+        EXPECT_TRUE(image_.messages().isEmpty());
+        EXPECT_LE(image_.elementText().size(), TDicomImage::kMaxTextLength);
+        EXPECT_EQ(image_.TextLines(), meta + kept + QStringList({kOmittedLine, ""}));
+        EXPECT_EQ(image_.description().bitsAllocated, 8);
+        ASSERT_TRUE(render());
+        EXPECT_EQ(greyRow(image_.Bitmap(), 0), (std::vector<int>{7, 0, 0, 0, 0, 0, 0, 0}));
+    }
+}
+
+// A CT-like file: a thousand private elements before and after the image
+// elements, a 16-bit image with a window. The text is cut; the image
+// elements after the cut still describe the picture, which is drawn.
+TEST_F(DicomImageTest, ManyPrivateElementsCutTheTextNotThePicture)
+{
+    for (DicomSyntax syntax : {DicomSyntax::ExplicitLittle, DicomSyntax::ImplicitLittle, DicomSyntax::ExplicitBig}) {
+        SCOPED_TRACE(uidOf(syntax));
+        DicomBuilder b(syntax);
+        b.add(0x0008, 0x0060, "CS", "CT");
+        const auto privateGroup = [&b](quint16 group) {
+            b.add(group, 0x0010, "LO", "VEXA CT PRIVATE");
+            for (int e = 0; e < 250; ++e)
+                b.add(group, quint16(0x1000 + e), "DS", QByteArray::number(e * 7) + ".125");
+        };
+        privateGroup(0x0009);
+        privateGroup(0x0019);
+        b.addUS(0x0028, 0x0010, {3});
+        b.addUS(0x0028, 0x0011, {4});
+        b.addUS(0x0028, 0x0100, {16});
+        b.addUS(0x0028, 0x0101, {12});
+        b.addUS(0x0028, 0x0103, {0});
+        b.add(0x0028, 0x1050, "DS", "40");
+        b.add(0x0028, 0x1051, "DS", "400");
+        privateGroup(0x0029);
+        privateGroup(0x0043);
+        b.add(0x7FE0, 0x0010, "OW", words(syntax, {1024, 1034, 2024, 3024, 1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024}));
+        ASSERT_TRUE(open(dicomFile(uidOf(syntax), b.bytes())));
+        EXPECT_TRUE(image_.messages().isEmpty());
+        const QStringList lines = image_.TextLines();
+        EXPECT_LE(image_.elementText().size(), TDicomImage::kMaxTextLength);
+        ASSERT_GE(lines.size(), 3);
+        EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{kOmittedLine, ""}));
+        EXPECT_EQ(lines.count(kOmittedLine), 1);
+        EXPECT_TRUE(lines.contains("0009,1000,UNKNOWN: 0.125 "));
+        EXPECT_FALSE(lines.filter("7FE0,0010").size());
+        EXPECT_EQ(image_.description().width, 4);
+        EXPECT_EQ(image_.description().height, 3);
+        ASSERT_TRUE(render());
+        // 1024..3024 spread over 0..255: 10 * 255 / 2000 = 1.3, 1000 -> 127.5 -> 128.
+        EXPECT_EQ(greyRow(image_.Bitmap(), 0), (std::vector<int>{0, 1, 128, 255, 0, 0, 0, 0}));
+    }
+}
+
+// Sequences and items of undefined length, nested, with items of defined
+// length, a private sequence of unknown representation (its items always
+// implicit little endian) and an icon with its own image elements: the
+// elements inside are shown indented, the icon's image elements describe
+// nothing, and the pixel data after them is found.
+TEST_F(DicomImageTest, SequencesOfUndefinedLengthAreWalked)
+{
+    for (DicomSyntax syntax : {DicomSyntax::ExplicitLittle, DicomSyntax::ImplicitLittle, DicomSyntax::ExplicitBig}) {
+        SCOPED_TRACE(uidOf(syntax));
+        DicomBuilder b(syntax);
+        b.add(0x0008, 0x0060, "CS", "US");
+        b.beginSequence(0x0008, 0x1140);
+        {
+            b.item();
+            b.add(0x0008, 0x1150, "UI", "1.2.3");
+            DicomBuilder inner(syntax);
+            inner.add(0x0040, 0xA040, "CS", "TEXTUAL");
+            inner.add(0x0040, 0xA160, "UT", "no sequence here");
+            b.beginSequence(0x0040, 0xA730).item(quint32(inner.bytes().size())).raw(inner.bytes()).endSequence();
+            b.endItem();
+            b.item().add(0x0008, 0x1155, "UI", "1.2.4").endItem();
+            b.item().endItem();
+        }
+        b.endSequence();
+        b.add(0x0009, 0x0010, "LO", "VEXA PRIVATE");
+        {
+            DicomBuilder unknown(DicomSyntax::ImplicitLittle);
+            unknown.item().add(0x0009, 0x1011, "LO", "ABCDEF").endItem().endSequence();
+            b.beginSequence(0x0009, 0x1010, "UN").raw(unknown.bytes());
+        }
+        b.addUS(0x0028, 0x0010, {1});
+        b.addUS(0x0028, 0x0011, {3});
+        b.addUS(0x0028, 0x0100, {8});
+        b.beginSequence(0x0088, 0x0200);
+        b.item();
+        b.addUS(0x0028, 0x0010, {2});
+        b.addUS(0x0028, 0x0011, {2});
+        b.addUS(0x0028, 0x0100, {16});
+        b.add(0x7FE0, 0x0010, "OW", words(syntax, {1, 2, 3, 4}));
+        b.endItem().endSequence();
+        b.add(0x7FE0, 0x0010, "OB", bytesOf({10, 20, 30, 0}));
+        ASSERT_TRUE(open(dicomFile(uidOf(syntax), b.bytes())));
+        EXPECT_TRUE(image_.messages().isEmpty());
+        const QStringList lines = image_.TextLines();
+        const qsizetype first = lines.indexOf("0008,0060,Modality: US");
+        ASSERT_GE(first, 0) << lines.join('|').toStdString();
+        const QStringList expected = {
+            "0008,0060,Modality: US",
+            "0008,1140,Referenced Image Sequence: ",
+            "  0008,1150,UNKNOWN: 1.2.3.",
+            "  0040,A730,UNKNOWN: ",
+            "    0040,A040,UNKNOWN: TEXTUAL ",
+            "    0040,A160,UNKNOWN: no sequence here",
+            "  0008,1155,UNKNOWN: 1.2.4.",
+            "0009,0010,UNKNOWN: VEXA PRIVATE",
+            "0009,1010,UNKNOWN: ",
+            "  0009,1011,UNKNOWN: ABCDEF",
+            "0028,0010,Rows: 1",
+            "0028,0011,Columns: 3",
+            "0028,0100,Bits Allocated: 8",
+            "0088,0200,UNKNOWN: ",
+            "  0028,0010,Rows: 2",
+            "  0028,0011,Columns: 2",
+            "  0028,0100,Bits Allocated: 16",
+            "  7FE0,0010,Pixel Data: 8",
+            "7FE0,0010,Pixel Data: 4",
+            "",
+        };
+        EXPECT_EQ(lines.mid(first), expected) << lines.join('|').toStdString();
+        EXPECT_EQ(image_.description().width, 3);
+        EXPECT_EQ(image_.description().bitsAllocated, 8);
+        ASSERT_TRUE(render());
+        EXPECT_EQ(greyRow(image_.Bitmap(), 0), (std::vector<int>{10, 20, 30, 0, 0, 0, 0, 0}));
+    }
+}
+
+// Explicit representations with a 32-bit length beyond OB, OW and SQ.
+TEST_F(DicomImageTest, LaterLongRepresentations)
+{
+    for (DicomSyntax syntax : {DicomSyntax::ExplicitLittle, DicomSyntax::ExplicitBig}) {
+        SCOPED_TRACE(uidOf(syntax));
+        DicomBuilder b(syntax);
+        b.add(0x0008, 0x2111, "UT", "Derived from a scan");
+        b.add(0x0009, 0x1001, "UN", "abcdefgh");
+        b.add(0x0009, 0x1002, "OF", QByteArray(12, '\x01'));
+        b.addUS(0x0028, 0x0100, {8});
+        b.add(0x7FE0, 0x0010, "OB", bytesOf({5, 0}));
+        ASSERT_TRUE(open(dicomFile(uidOf(syntax), b.bytes())));
+        const QStringList lines = image_.TextLines();
+        EXPECT_TRUE(lines.contains("0008,2111,UNKNOWN: Derived from a scan ")) << lines.join('|').toStdString();
+        EXPECT_TRUE(lines.contains("0009,1001,UNKNOWN: abcdefgh"));
+        EXPECT_TRUE(lines.contains("0009,1002,UNKNOWN: ............"));
+        ASSERT_TRUE(render());
+        EXPECT_EQ(greyRow(image_.Bitmap(), 0)[0], 5);
+    }
+}
+
+// Sequences that do not end as they should: the file ends as unreadable,
+// without a message and without reading past the file.
+TEST_F(DicomImageTest, BrokenSequencesAreRefused)
+{
+    const auto file = [](const std::function<void(DicomBuilder &)> &fill) {
+        DicomBuilder b(DicomSyntax::ExplicitLittle);
+        b.add(0x0008, 0x0060, "CS", "OT");
+        fill(b);
+        b.addUS(0x0028, 0x0100, {8});
+        b.add(0x7FE0, 0x0010, "OB", "ab");
+        return dicomFile(kExplicitLittleUid, b.bytes());
+    };
+    const auto nested = [](int depth) {
+        DicomBuilder b(DicomSyntax::ExplicitLittle);
+        for (int i = 0; i < depth; ++i)
+            b.beginSequence(0x0040, 0xA730).item();
+        for (int i = 0; i < depth; ++i)
+            b.endItem().endSequence();
+        return b.bytes();
+    };
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"sixteen levels", file([&](DicomBuilder &b) { b.raw(nested(16)); }), true},
+        {"forty levels", file([&](DicomBuilder &b) { b.raw(nested(40)); }), false},
+        {"no delimiters", file([](DicomBuilder &b) { b.beginSequence(0x0008, 0x1140).item(); }), false},
+        {"sequence delimiter inside an item",
+         file([](DicomBuilder &b) { b.beginSequence(0x0008, 0x1140).item().endSequence(); }), false},
+        {"element where an item belongs",
+         file([](DicomBuilder &b) { b.beginSequence(0x0008, 0x1140).add(0x0008, 0x1150, "UI", "1.2").endSequence(); }),
+         false},
+        {"item longer than the file", file([](DicomBuilder &b) { b.beginSequence(0x0008, 0x1140).item(4000); }), false},
+        {"element across the item's end",
+         file([](DicomBuilder &b) {
+             b.beginSequence(0x0008, 0x1140).item(10).add(0x0008, 0x1150, "UI", "1.2.840").endSequence();
+         }),
+         false},
+        {"fragment of undefined length in an icon",
+         file([](DicomBuilder &b) {
+             b.beginSequence(0x0088, 0x0200).item().beginSequence(0x7FE0, 0x0010, "OB").item();
+         }),
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(open(c.bytes), c.ok);
+        EXPECT_TRUE(image_.messages().isEmpty());
+        EXPECT_EQ(render(), c.ok);
+    }
 }
 
 // --- failures ---------------------------------------------------------------
@@ -330,18 +539,19 @@ TEST_F(DicomImageTest, BrokenFilesAreRefused)
         {"no pixel data", file([](DicomBuilder &) {}), {}},
         {"value past the end",
          file([](DicomBuilder &b) { b.header(0x0010, 0x0010, "PN", 100).raw("SUZUKI"); }), {kSizeMessage}},
-        {"undefined length sequence",
+        // The file ends inside the sequence's only item.
+        {"undefined length sequence without delimiters",
          file([](DicomBuilder &b) {
              b.header(0x0008, 0x1140, "SQ", 0xFFFFFFFF).raw(QByteArray::fromHex("feff00e0ffffffff"));
              b.add(0x7FE0, 0x0010, "OB", "ab");
          }),
-         {kSizeMessage}},
-        {"undefined length, implicit",
+         {}},
+        {"undefined length without delimiters, implicit",
          implicitFile([](DicomBuilder &b) {
              b.header(0x0008, 0x1140, "SQ", 0xFFFFFFFF).raw(QByteArray::fromHex("feff00e0ffffffff"));
              b.add(0x7FE0, 0x0010, "OB", "ab");
          }),
-         {kSizeMessage}},
+         {}},
         {"rows past the end", file([](DicomBuilder &b) { b.header(0x0028, 0x0010, "US", 0x100).raw("\x01"); }), {}},
         {"spacing past the end", file([](DicomBuilder &b) { b.header(0x0028, 0x0030, "DS", 40).raw("1\\1"); }), {}},
         {"palette past the end", file([](DicomBuilder &b) { b.header(0x0028, 0x1201, "OW", 4000).raw("ab"); }), {}},
@@ -614,6 +824,110 @@ TEST_F(DicomImageTest, EightAndTwelveBits)
     }
 }
 
+// Three samples a pixel: 8-bit RGB is drawn in colour, by pixel or by
+// plane; every other colour layout is refused rather than drawn as grey.
+TEST_F(DicomImageTest, ColourImages)
+{
+    // A 3 x 2 picture: red, green, blue / white, grey, black.
+    const std::vector<QRgb> picture = {qRgb(255, 0, 0), qRgb(0, 255, 0),   qRgb(0, 0, 255),
+                                       qRgb(255, 255, 255), qRgb(90, 40, 10), qRgb(0, 0, 0)};
+    const auto byPixel = [&](int frames) {
+        QByteArray out;
+        for (int f = 0; f < frames; ++f)
+            for (QRgb c : picture)
+                for (int v : {qRed(c), qGreen(c), qBlue(c)})
+                    out += char(v / (f + 1));
+        return out;
+    };
+    const auto byPlane = [&](int frames) {
+        QByteArray out;
+        for (int f = 0; f < frames; ++f)
+            for (int channel = 0; channel < 3; ++channel)
+                for (QRgb c : picture)
+                    out += char((channel == 0 ? qRed(c) : channel == 1 ? qGreen(c) : qBlue(c)) / (f + 1));
+        return out;
+    };
+    struct Case {
+        const char *name;
+        std::optional<int> planar;
+        QByteArray pixels;
+        int frame;
+    };
+    const Case cases[] = {
+        {"by pixel", 0, byPixel(1), 1},
+        {"planar configuration missing", std::nullopt, byPixel(1), 1},
+        {"by plane", 1, byPlane(1), 1},
+        // Frame 2 of 2 starts three bytes a pixel in: its values are halved.
+        {"by pixel, frame 2", 0, byPixel(2), 2},
+        {"by plane, frame 2", 1, byPlane(2), 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageLayout layout;
+        layout.rows = 2;
+        layout.columns = 3;
+        layout.bitsAllocated = 8;
+        layout.bitsStored = 8;
+        layout.samples = 3;
+        layout.photometric = "RGB";
+        layout.planar = c.planar;
+        layout.frames = QByteArray::number(c.frame);
+        layout.pixels = c.pixels;
+        ASSERT_TRUE(open(imageFile(DicomSyntax::ExplicitLittle, layout)));
+        EXPECT_TRUE(image_.messages().isEmpty());
+        ASSERT_TRUE(render(c.frame));
+        const QImage &bitmap = image_.Bitmap();
+        EXPECT_EQ(bitmap.format(), QImage::Format_RGB888);
+        ASSERT_EQ(bitmap.size(), QSize(8, 2));
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                const QRgb want = x < 3 ? picture[y * 3 + x] : qRgb(0, 0, 0);
+                const QRgb expected = qRgb(qRed(want) / c.frame, qGreen(want) / c.frame, qBlue(want) / c.frame);
+                EXPECT_EQ(bitmap.pixel(x, y), expected) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(DicomImageTest, ColourLayoutsItCannotDrawAreRefused)
+{
+    struct Case {
+        const char *name;
+        int samples;
+        QByteArray photometric;
+        int bits;
+        std::optional<int> planar;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"YBR full", 3, "YBR_FULL", 8, 0, "YBR_FULL、1画素3サンプル、8ビット"},
+        {"YBR 4:2:2", 3, "YBR_FULL_422", 8, 0, "YBR_FULL_422、1画素3サンプル、8ビット"},
+        {"16-bit RGB", 3, "RGB", 16, 0, "RGB、1画素3サンプル、16ビット"},
+        {"planar configuration 2", 3, "RGB", 8, 2, "RGB、1画素3サンプル、8ビット"},
+        {"four samples", 4, "ARGB", 8, 0, "ARGB、1画素4サンプル、8ビット"},
+        {"two samples", 2, "MONOCHROME2", 8, std::nullopt, "MONOCHROME2、1画素2サンプル、8ビット"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageLayout layout;
+        layout.rows = 2;
+        layout.columns = 2;
+        layout.bitsAllocated = c.bits;
+        layout.bitsStored = c.bits;
+        layout.samples = c.samples;
+        layout.photometric = c.photometric;
+        layout.planar = c.planar;
+        layout.pixels = QByteArray(2 * 2 * c.samples * c.bits / 8, '\x40');
+        ASSERT_TRUE(open(imageFile(DicomSyntax::ExplicitLittle, layout)));
+        EXPECT_EQ(image_.messages(),
+                  QStringList{QStringLiteral("このDICOM画像の画素形式（%1）には対応していません。").arg(QString::fromUtf8(c.message))});
+        EXPECT_FALSE(image_.isExtractable());
+        EXPECT_TRUE(image_.TextLines().contains(QStringLiteral("0028,0002,Samples Per Pixel: %1").arg(c.samples)));
+        EXPECT_FALSE(render());
+        EXPECT_TRUE(image_.Bitmap().isNull());
+    }
+}
+
 TEST_F(DicomImageTest, FramesAndRepeatedRequests)
 {
     ImageLayout layout;
@@ -721,6 +1035,79 @@ TEST_F(DicomImageTest, HugeFramesAreRefusedBeforeAllocating)
     widest.pixels = QByteArray(16, '\0');
     ASSERT_TRUE(open(imageFile(DicomSyntax::ExplicitLittle, widest)));
     EXPECT_FALSE(render());
+}
+
+// --- the second renderer ------------------------------------------------------
+
+// Our reader draws what it can; only the rest goes to the second renderer.
+// When that draws the frame, our refusals are no longer said; when it
+// cannot, its reason is said only if ours gave none.
+TEST_F(DicomImageTest, SecondRendererTakesWhatOursCannotDraw)
+{
+    const QString refusal = QStringLiteral("このDICOM画像の画素形式（YBR_FULL、1画素3サンプル、8ビット）には対応していません。");
+    const auto layout = [](int samples, const QByteArray &photometric, int pixelBytes) {
+        ImageLayout l;
+        l.columns = 4;
+        l.bitsAllocated = 8;
+        l.bitsStored = 8;
+        l.samples = samples;
+        l.photometric = photometric;
+        l.pixels = QByteArray(pixelBytes, '\x20');
+        return imageFile(DicomSyntax::ExplicitLittle, l);
+    };
+    // A decimal string our reader cannot read: a message that is no refusal.
+    DicomBuilder spaced(DicomSyntax::ExplicitLittle);
+    spaced.add(0x0028, 0x0030, "DS", "x");
+    spaced.addUS(0x0028, 0x0100, {8});
+    spaced.add(0x7FE0, 0x0010, "OB", QByteArray(2, '\x20'));
+    const QString notANumber = QStringLiteral("Unable to convert the string  to a real number");
+
+    const QImage secondPicture = [] {
+        QImage picture(5, 3, QImage::Format_RGB888);
+        picture.fill(Qt::magenta);
+        return picture;
+    }();
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        bool secondDraws;
+        bool secondAsked;
+        DicomRenderer renderer;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {"ours draws", layout(1, "MONOCHROME2", 4), true, false, DicomRenderer::Station, {}},
+        {"ours refuses, second draws", layout(3, "YBR_FULL", 12), true, true, DicomRenderer::Second, {}},
+        {"ours refuses, second cannot", layout(3, "YBR_FULL", 12), false, true, DicomRenderer::None, {refusal}},
+        // Pixel data shorter than one frame.
+        {"ours fails silently, second draws", layout(1, "MONOCHROME2", 2), true, true, DicomRenderer::Second, {}},
+        {"ours fails silently, second cannot", layout(1, "MONOCHROME2", 2), false, true, DicomRenderer::None,
+         {"second: no"}},
+        {"a message that is no refusal stays", dicomFile(kExplicitLittleUid, spaced.bytes()), true, false,
+         DicomRenderer::Station, {notANumber}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int asked = 0;
+        TDicomImage reader([&](const QString &path, int frame) {
+            ++asked;
+            EXPECT_EQ(path, path_);
+            EXPECT_EQ(frame, 1);
+            return c.secondDraws ? DicomFrame{secondPicture, QString()} : DicomFrame{QImage(), "second: no"};
+        });
+        path_ = write(c.bytes);
+        ASSERT_TRUE(reader.Open(path_));
+        EXPECT_EQ(reader.RenderFrame(1, true, path_), c.renderer != DicomRenderer::None);
+        EXPECT_EQ(asked, c.secondAsked ? 1 : 0);
+        EXPECT_EQ(reader.renderer(), c.renderer);
+        EXPECT_EQ(reader.messages(), c.messages);
+        if (c.renderer == DicomRenderer::Second) {
+            EXPECT_EQ(reader.Bitmap(), secondPicture);
+        }
+        // Drawing again starts from the messages of the walk.
+        EXPECT_EQ(reader.RenderFrame(1, true, path_), c.renderer != DicomRenderer::None);
+        EXPECT_EQ(reader.messages(), c.messages);
+    }
 }
 
 // --- names --------------------------------------------------------------------

@@ -1,17 +1,17 @@
 // Independent checks with dcmtk: the generated fixtures are valid DICOM
-// files, and dcmtk's own rendering of them agrees with ours.
+// files, and dcmtk's own rendering of them agrees with ours, for files of
+// our builder and files made by dcmtk's own tools.
 
 #include "dicom/dicomimage.h"
 
+#include "dcmtktools.h"
 #include "dicombuilder.h"
 #include "support/qtprint.h"
 #include "support/tempfolder.h"
 #include "support/tools.h"
 
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,27 +19,6 @@
 
 namespace vexa::test {
 namespace {
-
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun runTool(const QString &program, const QStringList &args)
-{
-    QProcess process;
-    process.start(program, args);
-    ToolRun run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-QString toolPath(const char *name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
 
 std::vector<int> ramp(int count, int first, int step, int modulo)
 {
@@ -73,6 +52,8 @@ struct Fixture {
     const char *syntaxName; // as dcmdump names the transfer syntax
     int rows;
     int columns;
+    int frames = 1;
+    bool spread = true; // values wider than 8 bits, spread from minimum to maximum
 };
 
 std::vector<Fixture> fixtures()
@@ -94,7 +75,7 @@ std::vector<Fixture> fixtures()
         sixteen.pixelRepresentation = 0;
         sixteen.frames = "2";
         sixteen.pixels = words(s.syntax, ramp(2 * 3 * 13, 20, 97, 4000));
-        out.push_back({"16 bits", imageFile(s.syntax, sixteen), s.name, 3, 13});
+        out.push_back({"16 bits", imageFile(s.syntax, sixteen), s.name, 3, 13, 2});
 
         ImageLayout eight;
         eight.rows = 2;
@@ -104,7 +85,9 @@ std::vector<Fixture> fixtures()
         eight.pixelRepresentation = 0;
         for (int v : ramp(18, 3, 41, 250))
             eight.pixels += char(v);
-        out.push_back({"8 bits", imageFile(s.syntax, eight), s.name, 2, 9});
+        out.push_back({"8 bits", imageFile(s.syntax, eight), s.name, 2, 9, 1, false});
+        out.push_back({"CT-like, 1000 private elements", ctLikeFile(s.syntax, 64, 1000), s.name, 64, 64});
+        out.push_back({"nested sequences", nestedSequencesFile(s.syntax, 21), s.name, 21, 21, 1, false});
     }
     ImageLayout twelve;
     twelve.rows = 2;
@@ -120,12 +103,11 @@ std::vector<Fixture> fixtures()
 TEST(DicomTools, FixturesAreValidDicomFiles)
 {
     REQUIRE_TOOL("dcmdump");
-    const QString dcmdump = toolPath("dcmdump");
     TempFolder folder;
     for (const Fixture &f : fixtures()) {
         SCOPED_TRACE(std::string(f.name) + " " + f.syntaxName);
         folder.write("fixture.dcm", f.bytes);
-        const ToolRun run = runTool(dcmdump, {"+fo", "-dc", folder.file("fixture.dcm")});
+        const ToolRun run = runTool("dcmdump", {"+fo", "-dc", folder.file("fixture.dcm")});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
         EXPECT_TRUE(run.out.contains("# Dicom-File-Format"));
@@ -145,24 +127,21 @@ TEST(DicomTools, FixturesAreValidDicomFiles)
 TEST(DicomTools, RenderingAgreesWithDcmtk)
 {
     REQUIRE_TOOL("dcm2pnm");
-    const QString dcm2pnm = toolPath("dcm2pnm");
     TempFolder folder;
     for (const Fixture &f : fixtures()) {
         // dcmtk does not read our 12-bit packing, and does not decode the
         // JPEG stand-in.
         if (QByteArray(f.name) == "12 bits" || QByteArray(f.name) == "JPEG")
             continue;
-        const bool eightBits = QByteArray(f.name) == "8 bits";
-        for (int frame : {1, 2}) {
-            if (eightBits && frame == 2)
-                continue;
+        const bool eightBits = !f.spread;
+        for (int frame = 1; frame <= f.frames; ++frame) {
             SCOPED_TRACE(std::string(f.name) + " " + f.syntaxName + " frame " + std::to_string(frame));
             folder.write("fixture.dcm", f.bytes);
             // Min-max windowing spreads 16-bit values as we do; 8-bit values
             // are shown as they stand.
             QStringList args = {eightBits ? "-W" : "+Wm", "+F", QString::number(frame), "+on",
                                 folder.file("fixture.dcm"), folder.file("dcmtk.png")};
-            const ToolRun run = runTool(dcm2pnm, args);
+            const ToolRun run = runTool("dcm2pnm", args);
             ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
             const QImage theirs(folder.file("dcmtk.png"));
             ASSERT_EQ(theirs.size(), QSize(f.columns, f.rows));
@@ -179,6 +158,45 @@ TEST(DicomTools, RenderingAgreesWithDcmtk)
             // Rounding inside the windowing function may differ by one level.
             EXPECT_LE(worst, eightBits ? 0 : 1);
         }
+    }
+}
+
+// Colour pages as img2dcm writes them (by pixel) and as dcmdjpeg stores
+// them by plane: our reader draws them in colour, exactly as dcmj2pnm does
+// and exactly as the picture was.
+TEST(DicomTools, ColourPagesAgreeWithDcmtk)
+{
+    REQUIRE_TOOL("img2dcm");
+    REQUIRE_TOOL("dcmcjpeg");
+    REQUIRE_TOOL("dcmdjpeg");
+    REQUIRE_TOOL("dcmj2pnm");
+    TempFolder folder;
+    const QImage picture = testPicture(37, 23, true);
+    ASSERT_TRUE(picture.save(folder.file("picture.bmp"), "BMP"));
+    const QString byPixel = folder.file("by-pixel.dcm");
+    const QString byPlane = folder.file("by-plane.dcm");
+    for (const auto &[tool, args] : std::vector<std::pair<QString, QStringList>>{
+             {"img2dcm", {"-i", "BMP", folder.file("picture.bmp"), byPixel}},
+             {"dcmcjpeg", {"+e1", byPixel, folder.file("lossless.dcm")}},
+             {"dcmdjpeg", {"+pl", folder.file("lossless.dcm"), byPlane}}}) {
+        const ToolRun run = runTool(tool, args);
+        ASSERT_EQ(run.exitCode, 0) << tool.toStdString() << ": " << run.err.toStdString();
+    }
+    for (const QString &file : {byPixel, byPlane}) {
+        SCOPED_TRACE(file.toStdString());
+        const ToolRun run = runTool("dcmj2pnm", {"+on", file, folder.file("dcmtk.png")});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QImage theirs(folder.file("dcmtk.png"));
+
+        TDicomImage image;
+        ASSERT_TRUE(image.Open(file));
+        EXPECT_EQ(image.description().planarConfiguration, file == byPlane ? 1 : 0);
+        ASSERT_TRUE(image.RenderFrame(1, true, file));
+        const QImage &ours = image.Bitmap();
+        EXPECT_EQ(ours.format(), QImage::Format_RGB888);
+        EXPECT_EQ(ours.size(), QSize(40, 23));
+        EXPECT_EQ(worstDifference(ours, theirs, 37, 23), 0);
+        EXPECT_EQ(worstDifference(ours, picture, 37, 23), 0);
     }
 }
 

@@ -136,6 +136,26 @@ TEST_F(PdfOutSetTest, ChecksInOrderAndStaysOpenOnTheFirstFailure)
          },
          QStringLiteral("横:数値エラー")},
         {"too small", [](TPdfOutSet &d) { d.Edit2->setText(QStringLiteral("99")); }, QStringLiteral("縦か横のサイズが少ないエラー")},
+        // The content area, 66 units less each way, holds at most 2^26
+        // pixels: no page placed on it can be beyond the pixel bound.
+        {"content area of 8192 x 8193 units",
+         [](TPdfOutSet &d) {
+             d.Edit1->setText(QStringLiteral("8259"));
+             d.Edit2->setText(QStringLiteral("8258"));
+         },
+         QStringLiteral("ページサイズが大きすぎるエラー")},
+        {"small before large",
+         [](TPdfOutSet &d) {
+             d.Edit1->setText(QStringLiteral("99"));
+             d.Edit2->setText(QStringLiteral("2000000000"));
+         },
+         QStringLiteral("縦か横のサイズが少ないエラー")},
+        {"content area of 8192 x 8192 units",
+         [](TPdfOutSet &d) {
+             d.Edit1->setText(QStringLiteral("8258"));
+             d.Edit2->setText(QStringLiteral("8258"));
+         },
+         QString()},
         {"100 is enough, read as the integer parser reads",
          [](TPdfOutSet &d) {
              d.Edit1->setText(QStringLiteral(" 100"));

@@ -107,6 +107,8 @@ TEST_F(SaveLogWindow, AppendClearsTheFlagAndRemembersTheFolder)
     ASSERT_EQ(prompts.records.size(), 1u);
     EXPECT_EQ(prompts.records[0].kind, "save");
     EXPECT_EQ(prompts.records[0].text, folder.file(QStringLiteral("PathData.txt")));
+    // The file is appended to, so the chooser must not offer to replace it.
+    EXPECT_FALSE(prompts.records[0].asksBeforeReplacing);
     EXPECT_TRUE(log.modified());
 
     // The default extension is added to a name typed without one.

@@ -152,7 +152,7 @@ TEST_F(Save, FilesThePagesAfterTheCoverWithBookmarksNotesLogLineAndRow)
     EXPECT_EQ(filesBelow(scanner), (QStringList{"p1.jpg", "p2.png", "p3.jpg"}));
 }
 
-TEST_F(Save, FirstPageOnSavesEveryPageAndAnEmptyListAsAnEmptyChart)
+TEST_F(Save, FirstPageOnSavesEveryPage)
 {
     REQUIRE_TOOL("qpdf");
     settings.FirstPage = true;
@@ -160,14 +160,119 @@ TEST_F(Save, FirstPageOnSavesEveryPageAndAnEmptyListAsAnEmptyChart)
     const QString chart = chartFolder(12345) + QStringLiteral("/HP_12345_0.pdf");
     EXPECT_EQ(chartFacts(chart).pages, 1);
     EXPECT_EQ(chartFacts(chart).outlines.size(), 1u);
+    EXPECT_EQ(feedback.saveLog.size(), 1);
+    EXPECT_EQ(rows().size(), 1);
+}
 
-    EXPECT_EQ(save({}, QStringLiteral("777")), SaveOutcome::Saved);
-    const QString empty = chartFolder(777) + QStringLiteral("/HP_777_0.pdf");
-    const ChartFacts facts = chartFacts(empty);
-    EXPECT_TRUE(facts.valid);
-    EXPECT_EQ(facts.pages, 0);
-    EXPECT_EQ(feedback.saveLog.size(), 2);
-    EXPECT_EQ(rows().size(), 2);
+// A chart without a single page is no chart: nothing is written, logged,
+// recorded or cleared, the chart filed before stays, and the end of the
+// save says why instead of that it saved.
+TEST_F(Save, ASaveThatWouldFileNoPageWritesNothing)
+{
+    settings.FolderClear = true;
+    QDir().mkpath(chartFolder(12345));
+    const QString chart = chartFolder(12345) + QStringLiteral("/HP_12345_0.pdf");
+    QFile old(chart);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old chart");
+    old.close();
+    QFile broken(QDir(settings.ScannerDir).filePath(QStringLiteral("broken.jpg")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("\xFF\xD8 not really a jpeg");
+    broken.close();
+    const PageList scans = {page(scan(QStringLiteral("cover.jpg"))), page(scan(QStringLiteral("a.jpg"))),
+                            page(scan(QStringLiteral("b.jpg")))};
+
+    struct Case {
+        const char *name;
+        std::function<void(TRegistory &)> set;
+        PageList pages;
+        QString status;
+    } cases[] = {
+        // Stretched into a 9934 x 9934 area, every page is beyond the pixel bound.
+        {"every page too large for the bound",
+         [](TRegistory &s) {
+             s.Stretch = true;
+             s.PdfPageWidth = 10000;
+             s.PdfPageHeight = 10000;
+         },
+         scans, QStringLiteral("保存するページがありません。2ページは読み込めないため保存していません。")},
+        {"every page unreadable or missing", [](TRegistory &) {},
+         {scans[0], page(QStringLiteral("broken.jpg")), page(QStringLiteral("gone.jpg"))},
+         QStringLiteral("保存するページがありません。2ページは読み込めないため保存していません。")},
+        {"an empty list with the first page on", [](TRegistory &s) { s.FirstPage = true; }, {},
+         QStringLiteral("保存するページがありません。")},
+    };
+    const TRegistory base = settings;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        settings = base;
+        c.set(settings);
+        feedback = RecordingFeedback();
+        EXPECT_EQ(save(c.pages), SaveOutcome::NoPages);
+        ASSERT_FALSE(feedback.statuses.isEmpty());
+        EXPECT_EQ(feedback.statuses.last(), c.status);
+        EXPECT_FALSE(feedback.statuses.contains(QStringLiteral("保存しました。")));
+        EXPECT_TRUE(feedback.saveLog.isEmpty());
+        EXPECT_TRUE(feedback.cleared.empty());
+        EXPECT_TRUE(feedback.fileErrors.isEmpty());
+        EXPECT_EQ(filesBelow(chartFolder(12345)), QStringList{QStringLiteral("HP_12345_0.pdf")});
+        QFile check(chart);
+        ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+        EXPECT_EQ(check.readAll(), QByteArray("old chart"));
+    }
+    EXPECT_TRUE(rows().isEmpty());
+}
+
+// The page settings reach the chart as set (the page size not swapped, the
+// quality, stretch), and without stretch a page too large for the page is
+// scaled down whole, which the end of the save reports.
+TEST_F(Save, PageSizeQualityAndStretchReachTheChart)
+{
+    REQUIRE_TOOL("qpdf");
+    settings.FirstPage = true;
+    ASSERT_TRUE(numberedPage(1, 2480, 3508).save(QDir(settings.ScannerDir).filePath(QStringLiteral("a4.jpg")), nullptr, 90));
+    scan(QStringLiteral("small.jpg")); // 620 x 877
+    struct Case {
+        int width, height, quality;
+        bool stretch;
+        const char *page;
+        QSize image;
+        int firstQuant; // the first luminance quantiser of libjpeg's scaling
+        QString status;
+    } cases[] = {
+        {700, 1000, 80, false, "a4.jpg", {633, 896}, 6, QStringLiteral("保存しました。1ページを縮小しました。")},
+        {700, 1000, 80, false, "small.jpg", {620, 877}, 6, QStringLiteral("保存しました。")},
+        {900, 1200, 50, true, "small.jpg", {801, 1133}, 16, QStringLiteral("保存しました。")},
+        // The content area is 1134 x 834: too low for the page, which is scaled down.
+        {1200, 900, 100, false, "small.jpg", {589, 834}, 1, QStringLiteral("保存しました。1ページを縮小しました。")},
+    };
+    int volume = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << c.page);
+        settings.PdfPageWidth = c.width;
+        settings.PdfPageHeight = c.height;
+        settings.Quality = c.quality;
+        settings.Stretch = c.stretch;
+        feedback = RecordingFeedback();
+        ASSERT_EQ(save({page(QString::fromUtf8(c.page))}, QStringLiteral("12345"), QString::number(volume)),
+                  SaveOutcome::Saved);
+        EXPECT_EQ(feedback.statuses.last(), c.status);
+
+        const QString chart = chartFolder(12345) + QStringLiteral("/HP_12345_%1.pdf").arg(volume++);
+        const QJsonObject json = qpdfJson(chart);
+        ASSERT_FALSE(json.isEmpty());
+        const QpdfObjects objects(json);
+        ASSERT_EQ(objects.pageRefs().size(), 1);
+        const QJsonObject pageDict = objects.dict(objects.pageRefs().at(0).toString());
+        EXPECT_EQ(pageDict[QStringLiteral("/MediaBox")].toArray(), (QJsonArray{0, 0, c.width, c.height}));
+        const QJsonObject image = objects.dict(pageDict[QStringLiteral("/Resources")].toObject()[QStringLiteral("/XObject")]
+                                                   .toObject()[QStringLiteral("/Im1")].toString());
+        EXPECT_EQ(QSize(image[QStringLiteral("/Width")].toInt(), image[QStringLiteral("/Height")].toInt()), c.image);
+        const auto jpegs = embeddedJpegs(readAll(chart));
+        ASSERT_EQ(jpegs.size(), 1u);
+        EXPECT_EQ(jpegFacts(jpegs[0]).firstLumaQuant, c.firstQuant);
+    }
 }
 
 TEST_F(Save, MissingAndUnreadablePagesAreLeftOutWithoutOutlineEntries)
@@ -190,7 +295,8 @@ TEST_F(Save, MissingAndUnreadablePagesAreLeftOutWithoutOutlineEntries)
     // A missing file shows nothing; an unreadable one still shows its path.
     EXPECT_FALSE(feedback.statuses.join('\n').contains(QStringLiteral("gone.jpg")));
     EXPECT_TRUE(feedback.statuses.contains(QDir(settings.ScannerDir).filePath(broken)));
-    EXPECT_EQ(feedback.statuses.last(), QStringLiteral("保存しました。"));
+    // The end of the save says how many pages the chart is short of.
+    EXPECT_EQ(feedback.statuses.last(), QStringLiteral("保存しました。2ページは読み込めないため保存していません。"));
 }
 
 TEST_F(Save, DicomPagesGoThroughTheDicomReader)
@@ -397,6 +503,27 @@ TEST_F(Save, ATableFailureKeepsThePdfAndTheLogLineAndRepeats)
         EXPECT_EQ(feedback.saveLog.size(), 1);
         EXPECT_TRUE(QFileInfo::exists(chartFolder(12345) + QStringLiteral("/HP_12345_") + volume + QStringLiteral(".pdf")));
     }
+}
+
+TEST_F(Save, AChartPathTheTableCannotKeepIsRefusedBeforeAnythingIsWritten)
+{
+    const PageList pages = {page(scan(QStringLiteral("a.jpg"))), page(scan(QStringLiteral("b.jpg")))};
+    const QString shallow = settings.Target;
+    settings.Target = root.make(QString(120, QLatin1Char('x')) + QStringLiteral("/") + QString(120, QLatin1Char('y')));
+    const QString chart = chartFolder(12345) + QStringLiteral("/HP_12345_0.pdf");
+    ASSERT_FALSE(ChartTable::fitsFilePath(chart));
+    EXPECT_EQ(save(pages), SaveOutcome::PathTooLong);
+    EXPECT_EQ(feedback.statuses, QStringList{filePathTooLongText(chart)});
+    EXPECT_TRUE(filesBelow(settings.Target).isEmpty()) << "no folder, no chart";
+    EXPECT_TRUE(feedback.saveLog.isEmpty());
+    EXPECT_TRUE(table.isOpen());
+
+    // The next save files its chart with its row.
+    feedback = RecordingFeedback();
+    settings.Target = shallow;
+    EXPECT_EQ(save(pages), SaveOutcome::Saved);
+    ASSERT_EQ(rows().size(), 1);
+    EXPECT_TRUE(rows()[0].contains(chartFolder(12345) + QStringLiteral("/HP_12345_0.pdf")));
 }
 
 TEST_F(Save, SettingsChangedDuringTheSaveDoNotReachIt)

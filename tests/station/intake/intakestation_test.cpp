@@ -1039,7 +1039,8 @@ TEST_F(IntakeStationTest, HostileFilesAreHandledWithinBoundedMemory)
     s.WriteDate = false;
     f().IdEdit->setText("12345");
     f().SaveButtonClick();
-    EXPECT_EQ(f().message(), QStringLiteral("保存しました。"));
+    // Only the real page is filed; the end of the save counts the others.
+    EXPECT_EQ(f().message(), QStringLiteral("保存しました。10ページは読み込めないため保存していません。"));
     EXPECT_TRUE(QFileInfo(charts.file("00/01/23/45/HP_12345_0.pdf")).isFile());
 
     // Well below the garbage file's size: no reader took it, or a picture

@@ -524,21 +524,21 @@ TEST_F(IdentificationTest, DicomCoverPagesAreReadThroughTheDicomReader)
     EXPECT_TRUE(f.message() == kUnsupported || f.message() == kCannotOpen) << f.message().toStdString();
     EXPECT_TRUE(f.qrFrame().Valid());
 
-    // DICOM pages the reader cannot render: a damaged file, and the
-    // JPEG-compressed one, for which the reader shows its own message box.
-    // Neither gives a message of ours, and the number box keeps its text.
+    // A DICOM page that cannot be rendered gives no message of ours, and the
+    // number box keeps its text.
     folder.write(QStringLiteral("scanner/BROKEN.dcm"), QByteArray(200, 'x'));
+    setPages({QStringLiteral("BROKEN.dcm")});
+    f.IdEdit->setText("777");
+    showTab(f.TabSheet1);
+    EXPECT_EQ(f.message(), QString());
+    EXPECT_EQ(f.IdEdit->text(), "777");
+    // The JPEG-compressed cover is drawn by the second renderer: its number
+    // is read, and the reader's refusal is not shown.
     QFile::copy(jpegDicom, scanner + "/jpeg.dcm");
-    for (const char *page : {"BROKEN.dcm", "jpeg.dcm"}) {
-        SCOPED_TRACE(page);
-        setPages({QString::fromLatin1(page)});
-        f.IdEdit->setText("777");
-        showTab(f.TabSheet1);
-        EXPECT_EQ(f.message(), QString());
-        EXPECT_EQ(f.IdEdit->text(), "777");
-    }
-    ASSERT_EQ(prompts.count("inform"), 1);
-    EXPECT_TRUE(prompts.records.back().text.startsWith("Unable to extract JPEG")) << prompts.records.back().text.toStdString();
+    setPages({QStringLiteral("jpeg.dcm")});
+    showTab(f.TabSheet1);
+    EXPECT_EQ(f.IdEdit->text(), "2718");
+    EXPECT_EQ(prompts.count("inform"), 0);
 }
 
 TEST_F(IdentificationTest, EveryFailureIsAMessageInTheStatusPanelAndKeepsTheNumberBox)

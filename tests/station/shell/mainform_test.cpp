@@ -21,6 +21,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,7 +30,10 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QPushButton>
+#include <QToolBar>
 #include <QToolButton>
+#include <QContextMenuEvent>
 #include <gtest/gtest.h>
 
 using namespace vexa;
@@ -202,6 +207,74 @@ TEST_F(MainFormTest, AnUnreadableListFileIsReportedAndTheOthersStillLoad)
     EXPECT_EQ(station.form.TabSheet5->list(2), QStringList({"kept"}));
 }
 
+TEST_F(MainFormTest, AListThatDidNotLoadIsReportedAndNeverWrittenBack)
+{
+    // Too large (a sparse file: nothing big is written) and unreadable (a
+    // regular file whose read fails for any user, root included).
+    {
+        QFile big(folder.file("Key1.txt"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(kListFileMaxBytes + 1));
+    }
+    ASSERT_TRUE(QFile::link("/proc/self/mem", folder.file("Comment.txt")));
+    bool readable = true;
+    readListFile(folder.file("Comment.txt"), &readable);
+    ASSERT_FALSE(readable);
+    folder.write("Key2.txt", QByteArray("kept\r\n"));
+    {
+        Station station(folder, store, prompts);
+        station.start();
+        ASSERT_TRUE(station.form.isVisible());
+        QStringList errors;
+        for (const auto &r : prompts.records)
+            if (r.kind == "error")
+                errors << r.text;
+        ASSERT_EQ(errors.size(), 2) << errors.join(" | ").toStdString();
+        EXPECT_TRUE(errors[0].contains(folder.file("Comment.txt")) && errors[0].contains("読み込めません"))
+            << errors[0].toStdString();
+        EXPECT_FALSE(errors[0].contains("Cannot open"));
+        EXPECT_TRUE(errors[1].contains(folder.file("Key1.txt")) && errors[1].contains("大きすぎる"))
+            << errors[1].toStdString();
+        EXPECT_EQ(station.form.TabSheet5->list(2), QStringList({"kept"}));
+        station.form.TabSheet5->setList(1, {"typed after start"});
+        EXPECT_TRUE(station.form.close());
+        EXPECT_EQ(prompts.count("error"), 2) << "nothing to report at close";
+    }
+    EXPECT_EQ(QFileInfo(folder.file("Key1.txt")).size(), kListFileMaxBytes + 1);
+    EXPECT_TRUE(QFileInfo(folder.file("Comment.txt")).isSymLink());
+    EXPECT_EQ(folder.read("Key2.txt"), QByteArray("kept\r\n"));
+    EXPECT_EQ(folder.read("Key3.txt"), QByteArray()); // missing at start: written
+    EXPECT_TRUE(QFileInfo(folder.file("Key3.txt")).isFile());
+}
+
+TEST_F(MainFormTest, AStationFolderThatTakesNoFileGivesOneMessageAtClose)
+{
+    TempFolder place;
+    const QString stationFolder = place.make("station");
+    ASSERT_TRUE(ChartTable::create(stationFolder, nullptr));
+    {
+        TMainForm form(stationFolder, prompts, store);
+        StationWindows windows;
+        createStationWindows(form, windows);
+        form.show();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(form.isVisible());
+        // The folder is replaced by a plain file: every list path now runs
+        // through a file, which stops even the superuser.
+        ASSERT_TRUE(QDir(stationFolder).removeRecursively());
+        QFile blocker(stationFolder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        ASSERT_TRUE(QFileInfo(stationFolder).isFile());
+        EXPECT_TRUE(form.close());
+    }
+    ASSERT_EQ(prompts.count("error"), 1);
+    const QString text = prompts.records.back().text;
+    for (const QString &name : kListFiles)
+        EXPECT_TRUE(text.contains(QDir(stationFolder).filePath(name))) << name.toStdString();
+}
+
 TEST_F(MainFormTest, DamagedSettingsStartWithDefaults)
 {
     TRegistory stored;
@@ -370,6 +443,29 @@ TEST_F(MainFormTest, QrFrameTabFollowsTheMenuAndThePatientNumberSource)
     EXPECT_FALSE(f.PageControl1->isTabVisible(f.PageControl1->indexOf(f.TabSheet3)));
     f.displayMenuClick();
     EXPECT_FALSE(f.QRCodeUse->isEnabled());
+}
+
+TEST_F(MainFormTest, ARightClickOnTheToolBarOrMenuBarOffersNoMenu)
+{
+    Station station(folder, store, prompts);
+    station.start();
+    TMainForm &f = station.form;
+    auto *toolBar = f.findChild<QToolBar *>("ToolBar1");
+    ASSERT_NE(toolBar, nullptr);
+    for (QWidget *target : {static_cast<QWidget *>(toolBar), static_cast<QWidget *>(f.menuBar())}) {
+        SCOPED_TRACE(target->metaObject()->className());
+        // Where no button or menu title is: the bar itself.
+        const QPoint at(target->width() - 2, target->height() / 2);
+        ASSERT_EQ(target->childAt(at), nullptr);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &event);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+    }
+    EXPECT_TRUE(toolBar->isVisible());
+    EXPECT_TRUE(f.SaveButton->isVisible());
 }
 
 TEST_F(MainFormTest, HelpOpensTheHelpFileOrTheMakersPage)

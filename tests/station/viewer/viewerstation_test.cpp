@@ -28,6 +28,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace vexa;
 using vexa::test::ScriptedPrompts;
 using vexa::test::Station;
@@ -164,6 +166,7 @@ TEST_F(ViewerStationTest, WriteMakesTheFileThatOpensslDecryptsToTheRecord)
         EXPECT_EQ(colourOf(f.ErrorMessage), QColor(Qt::black));
     });
     EXPECT_EQ(prompts.records[1].kind, "save");
+    EXPECT_FALSE(prompts.records[1].asksBeforeReplacing); // overwritten without a question
     EXPECT_EQ(prompts.count("yesno") + prompts.count("okcancel") + prompts.count("error"), 0);
     EXPECT_FALSE(QFile::exists(other.file("typed-name.txt")));
     const QByteArray content = other.read("ViewerFile.dat");
@@ -274,6 +277,40 @@ TEST_F(ViewerStationTest, WriteThenReadGivesBackEveryBox)
     });
     // Without a key file the built-in key is used, as in the viewer.
     EXPECT_EQ(readViewerFile(other.file("ViewerFile.dat"), builtInViewerKey()).status, ViewerFileRead::Status::Ok);
+}
+
+TEST_F(ViewerStationTest, ABasePathCutToItsSlotIsReported)
+{
+    // 52 bytes: the last double-byte character does not fit the 50 of the file.
+    const QString typed = QStringLiteral("//server/charts/") + QString(18, QChar(0x30AB));
+    const QString kept = QStringLiteral("//server/charts/") + QString(17, QChar(0x30AB));
+    ASSERT_EQ(text::cp932Length(typed), 52);
+    prompts.chosenFiles = {{other.file("ViewerFile.dat")}, {other.file("ViewerFile.dat")}};
+    inViewerSettings([&](TViewerSetForm &f) {
+        fillValid(f);
+        f.BaseAddress->setText(typed);
+        f.WriteMenu->trigger();
+        EXPECT_EQ(f.ErrorMessage->text(), "ファイルに書き込みしました");
+        f.ReadMenu->trigger();
+        EXPECT_EQ(f.BaseAddress->text(), kept);
+    });
+    ASSERT_EQ(prompts.count("warn"), 1);
+    const QString warning = prompts.records[size_t(std::find_if(prompts.records.begin(), prompts.records.end(),
+                                                                [](const auto &r) { return r.kind == "warn"; })
+                                                   - prompts.records.begin())]
+                                .text;
+    EXPECT_TRUE(warning.contains("50")) << warning.toStdString();
+    EXPECT_TRUE(warning.contains(kept)) << warning.toStdString();
+
+    // Within its slot: no word about it.
+    prompts.chosenFiles = {{other.file("ViewerFile.dat")}};
+    inViewerSettings([&](TViewerSetForm &f) {
+        fillValid(f);
+        f.BaseAddress->setText(QString(50, QLatin1Char('x')));
+        f.WriteMenu->trigger();
+        EXPECT_EQ(f.ErrorMessage->text(), "ファイルに書き込みしました");
+    });
+    EXPECT_EQ(prompts.count("warn"), 1);
 }
 
 TEST_F(ViewerStationTest, AnUnusableKeyFileStopsReadAndWrite)

@@ -69,18 +69,15 @@ std::optional<PageBitmap> finish(QImage placed, bool grey)
 
 // decoded is the source, possibly already reduced by the decoder; placed is
 // computed from the full source size.
-std::optional<PageBitmap> place(const QImage &decoded, QSize placed, bool stretch, bool grey)
+std::optional<PageBitmap> place(const QImage &decoded, QSize source, QSize placed, bool stretch, bool grey)
 {
     if (decoded.isNull() || !withinPixelBound(placed))
         return std::nullopt;
-    QImage result;
-    if (decoded.size() == placed)
-        result = decoded;
-    else if (stretch)
-        result = scaledPage(decoded, placed);
-    else
-        result = decoded.copy(0, 0, placed.width(), placed.height());
-    return finish(result, grey);
+    const QImage result = decoded.size() == placed ? decoded : scaledPage(decoded, placed);
+    std::optional<PageBitmap> bitmap = finish(result, grey);
+    if (bitmap)
+        bitmap->fitted = !stretch && placed != source;
+    return bitmap;
 }
 
 enum class JpegOutcome { Placed, Unreadable, NeedsQt };
@@ -96,7 +93,8 @@ JpegOutcome loadJpeg(QFile &file, QSize content, bool stretch, std::optional<Pag
     if (header->cmyk)
         return JpegOutcome::NeedsQt; // Qt converts CMYK to RGB itself
     const QSize placed = placedSize(header->size, content, stretch);
-    const QSize decodeSize = stretch ? jpegDecodeSize(header->size, placed) : header->size;
+    // A page that is scaled is decoded no larger than it needs.
+    const QSize decodeSize = jpegDecodeSize(header->size, placed);
     if (!withinPixelBound(decodeSize))
         return JpegOutcome::Unreadable;
     if (!readJpegFileRest(file, &jpeg))
@@ -104,7 +102,7 @@ JpegOutcome loadJpeg(QFile &file, QSize content, bool stretch, std::optional<Pag
     const QImage decoded = decodeJpeg(jpeg, *header, decodeSize);
     if (decoded.isNull())
         return JpegOutcome::Unreadable;
-    *out = place(decoded, placed, stretch, header->grey);
+    *out = place(decoded, header->size, placed, stretch, header->grey);
     return *out ? JpegOutcome::Placed : JpegOutcome::Unreadable;
 }
 
@@ -120,7 +118,7 @@ std::optional<PageBitmap> loadWithQt(const QString &path, QSize content, bool st
     const QImage source = reader.read();
     if (source.isNull())
         return std::nullopt;
-    return place(source, placedSize(source.size(), content, stretch), stretch, isGreySource(source));
+    return place(source, source.size(), placedSize(source.size(), content, stretch), stretch, isGreySource(source));
 }
 
 } // namespace
@@ -131,8 +129,8 @@ QSize placedSize(QSize source, QSize content, bool stretch)
     const int aw = content.width(), ah = content.height();
     if (w0 <= 0 || h0 <= 0 || aw <= 0 || ah <= 0)
         return {};
-    if (!stretch)
-        return QSize(std::min(aw, w0), std::min(ah, h0));
+    if (!stretch && w0 <= aw && h0 <= ah)
+        return source;
     // The factor is a 32-bit float on purpose: with it a 2480 x 3508 scan
     // on the 634 x 934 area comes out 633 x 896, as the stored charts have it.
     // Comparing cross products decides the wider ratio exactly.
@@ -149,7 +147,7 @@ std::optional<PageBitmap> placeImage(const QImage &source, QSize content, bool s
 {
     if (source.isNull() || !withinPixelBound(source.size()))
         return std::nullopt;
-    return place(source, placedSize(source.size(), content, stretch), stretch, isGreySource(source));
+    return place(source, source.size(), placedSize(source.size(), content, stretch), stretch, isGreySource(source));
 }
 
 std::optional<PageBitmap> loadPageBitmap(const QString &path, QSize content, bool stretch,

@@ -1,7 +1,7 @@
 #pragma once
 // Turning a page file into the bitmap placed on a PDF page: reading it,
-// fitting or cutting it to the content area, and the bounds that keep a
-// hostile file from taking all memory.
+// fitting it to the content area, and the bounds that keep a hostile file
+// from taking all memory.
 
 #include "files/pagelimits.h"
 
@@ -19,12 +19,16 @@ using DicomPageLoader = std::function<std::optional<QImage>(const QString &path)
 
 // The size of the page bitmap for a source of size source in a content area
 // of size content. With stretch the source is scaled by one factor, held as a
-// 32-bit float, so that it fits the area; without, its top-left part is cut
-// to the area. Never empty for a non-empty source.
+// 32-bit float, so that it fills the area (enlarged if smaller). Without, a
+// source that fits keeps its size, one pixel per unit, and a larger one is
+// scaled down by the same factor: a page is never cut. Never empty for a
+// non-empty source.
 QSize placedSize(QSize source, QSize content, bool stretch);
 
 struct PageBitmap {
     QImage image; // Format_Grayscale8 or Format_RGB888, of the placed size
+    // Without stretch: the page did not fit and was scaled down.
+    bool fitted = false;
 };
 
 // Reads a page file and places it: ".dcm" files (any case) through the

@@ -36,6 +36,13 @@ QByteArray ref(int object) { return num(object) + " 0 R"; }
 
 } // namespace
 
+bool contentAreaWithinPixelBound(int pageWidth, int pageHeight)
+{
+    const qint64 width = std::max<qint64>(0, qint64(pageWidth) - kContentInset);
+    const qint64 height = std::max<qint64>(0, qint64(pageHeight) - kContentInset);
+    return width * height <= kMaxPagePixels;
+}
+
 struct TPdfCreate::Document {
     explicit Document(const QString &path) : file(path) {}
 
@@ -55,6 +62,7 @@ struct TPdfCreate::Document {
     };
     std::vector<Outline> outlines;
     int currentPage = -1; // the current page destination
+    int fittedPages = 0;
 
     int newObject()
     {
@@ -167,6 +175,7 @@ bool TPdfCreate::AddPage(const QString &pageFile, const QStringList &noteLines)
         return false;
     const QSize size = bitmap->image.size();
     const bool grey = bitmap->image.format() == QImage::Format_Grayscale8;
+    const bool fitted = bitmap->fitted;
     QString encodeError;
     const TurboJpegBuffer jpeg = encodeJpeg(bitmap->image, jpegQuality, &encodeError);
     bitmap.reset(); // only the compressed form is needed from here on
@@ -193,14 +202,14 @@ bool TPdfCreate::AddPage(const QString &pageFile, const QStringList &noteLines)
     if (noteObject) {
         // The note keeps its fixed place, 777/41 from the top-left; on pages
         // narrower than 877 units that lies beyond the right edge, as charts
-        // filed so far have it.
+        // filed so far have it. /F 4: printed with the page.
         const int left = kNoteLeft;
         const int top = kNoteTop;
         d.writeObject(noteObject,
                       "<<\n/Type /Annot\n/Subtype /Text\n/Rect [" + num(left) + ' '
                           + num(d.height - top - kNoteHeight) + ' ' + num(left + kNoteWidth) + ' '
                           + num(d.height - top) + "]\n/Contents "
-                          + pdfTextString(joinNoteLines(noteLines)) + "\n/Open false\n>>\n");
+                          + pdfTextString(joinNoteLines(noteLines)) + "\n/Open false\n/F 4\n>>\n");
     }
 
     QByteArray page = "<<\n/Type /Page\n/Parent " + ref(kPagesObject) + "\n/MediaBox [0 0 "
@@ -219,6 +228,8 @@ bool TPdfCreate::AddPage(const QString &pageFile, const QStringList &noteLines)
         return false;
     d.pageObjects.push_back(pageObject);
     d.currentPage = int(d.pageObjects.size() - 1);
+    if (fitted)
+        ++d.fittedPages;
     return true;
 }
 
@@ -293,8 +304,9 @@ PdfResult TPdfCreate::EndDocument()
         discard();
         return failed;
     }
+    const PdfResult written{true, QString(), int(d.pageObjects.size()), d.fittedPages};
     doc_.reset();
-    return {true, QString()};
+    return written;
 }
 
 } // namespace vexa::pdf

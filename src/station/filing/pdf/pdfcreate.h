@@ -1,7 +1,7 @@
 #pragma once
 // The chart PDF writer: one page per page image, each image embedded as a
-// baseline JPEG, a closed note on pages with note lines, and top-level
-// outline entries for bookmarked pages. Pages are written to the file as
+// baseline JPEG, a closed, printable note on pages with note lines, and
+// top-level outline entries for bookmarked pages. Pages are written to the file as
 // they are added; only object offsets, page numbers and outline titles are
 // kept until the document ends.
 
@@ -18,9 +18,16 @@ namespace vexa::pdf {
 
 using Clock = std::function<QDateTime()>;
 
+// Whether the content area of a page of width x height units holds no more
+// than kMaxPagePixels pixels, so that no image placed on it is beyond the
+// pixel bound.
+bool contentAreaWithinPixelBound(int pageWidth, int pageHeight);
+
 struct PdfResult {
     bool ok = false;
     QString error; // why the file could not be written, when !ok
+    int pages = 0;       // pages in the written document
+    int fittedPages = 0; // of those, pages scaled down to fit without stretch
 };
 
 class TPdfCreate {

@@ -38,7 +38,9 @@ QByteArray utf16HexString(const QString &text)
         units += char(c.unicode() >> 8);
         units += char(c.unicode() & 0xFF);
     }
-    return "<FEFF001B656E001B" + units.toHex().toUpper() + '>';
+    // No language escape after the byte-order mark: common readers show it
+    // as a stray character in front of the text.
+    return "<FEFF" + units.toHex().toUpper() + '>';
 }
 
 } // namespace

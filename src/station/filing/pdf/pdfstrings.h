@@ -12,9 +12,8 @@ namespace vexa::pdf {
 // page form is plain ASCII are written as a literal string of those bytes
 // with "(", ")", "\" and CR, LF, TAB, BS, FF escaped. Any other text (a
 // double-byte character or a half-width katakana) is written as a
-// hexadecimal UTF-16BE string: FEFF, the language escape 001B 656E 001B,
-// then the text as the code page reads it back. Characters the code page
-// cannot hold become "?" either way.
+// hexadecimal UTF-16BE string: FEFF, then the text as the code page reads it
+// back. Characters the code page cannot hold become "?" either way.
 QByteArray pdfTextString(const QString &text);
 
 // The contents of a page's note: the lines joined with carriage returns

@@ -65,7 +65,7 @@ int countOf(const QByteArray &haystack, const QByteArray &needle) { return int(h
 
 } // namespace
 
-TEST(PdfPlacement, StretchAndCropSizes)
+TEST(PdfPlacement, StretchAndFitSizes)
 {
     struct Case {
         QSize source;
@@ -83,16 +83,22 @@ TEST(PdfPlacement, StretchAndCropSizes)
         {{1268, 1868}, kDefaultContent, true, {634, 934}},
         // A one-pixel line still gets one row.
         {{10000, 1}, kDefaultContent, true, {634, 1}},
-        // Without stretch the top-left part is cut, smaller images stay.
-        {{2480, 3508}, kDefaultContent, false, {634, 934}},
+        // Without stretch a page that fits keeps its size, and one that does
+        // not is scaled down whole by the same factor as a stretched one,
+        // never cut and never enlarged.
         {{200, 100}, kDefaultContent, false, {200, 100}},
-        {{700, 50}, kDefaultContent, false, {634, 50}},
+        {{634, 934}, kDefaultContent, false, {634, 934}},
+        {{2480, 3508}, kDefaultContent, false, {633, 896}},
+        {{7016, 9921}, kDefaultContent, false, {634, 896}},
+        {{700, 50}, kDefaultContent, false, {633, 45}},
+        {{600, 1000}, kDefaultContent, false, {560, 934}},
+        {{1, 10000}, kDefaultContent, false, {1, 934}},
         // A wide page.
         {{2480, 3508}, {834, 934}, true, {660, 934}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.source.width() << "x" << c.source.height()
-                                        << (c.stretch ? " stretched" : " cut"));
+                                        << (c.stretch ? " stretched" : " fitted"));
         EXPECT_EQ(placedSize(c.source, c.content, c.stretch), c.placed);
     }
 }
@@ -117,12 +123,13 @@ TEST(PdfStrings, TextStrings)
         {QStringLiteral("a(b)\\c"), "(a\\(b\\)\\\\c)"},
         {QStringLiteral("1\r2\n3\t4\b5\f6"), "(1\\r2\\n3\\t4\\b5\\f6)"},
         {QString(), "()"},
-        // A double-byte character anywhere: UTF-16BE with the language escape.
-        {QStringLiteral("カルテ"), "<FEFF001B656E001B30AB30EB30C6>"},
-        {QStringLiteral("x(血液)"), "<FEFF001B656E001B0078002888406DB20029>"},
+        // A double-byte character anywhere: UTF-16BE after the byte-order
+        // mark, nothing else (a language escape would show as text).
+        {QStringLiteral("カルテ"), "<FEFF30AB30EB30C6>"},
+        {QStringLiteral("x(血液)"), "<FEFF0078002888406DB20029>"},
         // Half-width katakana are single bytes of the code page, but as a
         // literal they would read as Latin letters; they get the Unicode form.
-        {QStringLiteral("ｶﾙﾃ"), "<FEFF001B656E001BFF76FF99FF83>"},
+        {QStringLiteral("ｶﾙﾃ"), "<FEFFFF76FF99FF83>"},
         // Outside the code page: "?", as everywhere the system writes bytes.
         {QStringLiteral("a\U0001F600"), "(a?)"},
     };
@@ -285,14 +292,54 @@ TEST(PdfWriter, StretchedJpegComesOutAtThePlacedSizeWithItsPictureIntact)
     EXPECT_TRUE(near(image.pixel(100, 453), Qt::blue));
 }
 
-TEST(PdfWriter, CutPageKeepsTheTopLeftPixelsUnscaled)
+TEST(PdfWriter, WithoutStretchAPageThatFitsKeepsEveryPixel)
 {
     TempFolder folder;
-    const QImage source = patternImage(900, 1200);
-    const QString page = saveImage(folder, QStringLiteral("scan.png"), source);
-    const std::optional<PageBitmap> placed = loadPageBitmap(page, kDefaultContent, false, {});
-    ASSERT_TRUE(placed);
-    EXPECT_EQ(placed->image, source.copy(0, 0, 634, 934).convertToFormat(QImage::Format_RGB888));
+    for (const QSize size : {QSize(634, 934), QSize(300, 200)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        const QImage source = patternImage(size.width(), size.height());
+        const QString page = saveImage(folder, QStringLiteral("scan.png"), source);
+        const std::optional<PageBitmap> placed = loadPageBitmap(page, kDefaultContent, false, {});
+        ASSERT_TRUE(placed);
+        EXPECT_EQ(placed->image, source.convertToFormat(QImage::Format_RGB888));
+        EXPECT_FALSE(placed->fitted);
+    }
+}
+
+TEST(PdfWriter, WithoutStretchALargerPageIsScaledDownWhole)
+{
+    TempFolder folder;
+    // An A4 scan at 300 dpi, through the JPEG decoder and through Qt's
+    // readers; cut to the content area it would be all red.
+    const QImage a4 = quadrantImage(2480, 3508);
+    const QString files[] = {saveImage(folder, QStringLiteral("a4.jpg"), a4, 90),
+                             saveImage(folder, QStringLiteral("a4.png"), a4)};
+    for (const QString &file : files) {
+        SCOPED_TRACE(file.toStdString());
+        const std::optional<PageBitmap> placed = loadPageBitmap(file, kDefaultContent, false, {});
+        ASSERT_TRUE(placed);
+        EXPECT_TRUE(placed->fitted);
+        const QImage &image = placed->image;
+        ASSERT_EQ(image.size(), QSize(633, 896));
+        EXPECT_TRUE(near(image.pixel(100, 100), Qt::red));
+        EXPECT_TRUE(near(image.pixel(533, 100), Qt::green));
+        EXPECT_TRUE(near(image.pixel(100, 796), Qt::blue));
+        EXPECT_TRUE(near(image.pixel(533, 796), Qt::yellow));
+        EXPECT_TRUE(near(image.pixel(632, 895), Qt::yellow));
+    }
+
+    // The document counts the pages it fitted; a stretched page is scaled
+    // because stretching was asked for, and a page that fits is not touched.
+    TPdfCreate writer({}, fixedTime);
+    ASSERT_TRUE(writer.BeginDocument(folder.file(QStringLiteral("out.pdf"))));
+    ASSERT_TRUE(writer.AddPage(files[0], {}));
+    ASSERT_TRUE(writer.AddPage(saveImage(folder, QStringLiteral("small.png"), quadrantImage(200, 100)), {}));
+    writer.stretch = true;
+    ASSERT_TRUE(writer.AddPage(files[1], {}));
+    const PdfResult result = writer.EndDocument();
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(result.pages, 3);
+    EXPECT_EQ(result.fittedPages, 1);
 }
 
 TEST(PdfWriter, UnreadablePagesAreLeftOutAndKeepTheCurrentDestination)
@@ -374,18 +421,23 @@ TEST(PdfWriter, DicomPagesComeThroughTheInjectedLoader)
     EXPECT_TRUE(pdf.contains("/Contents (\\(0010,0010\\) PN)"));
 }
 
-TEST(PdfWriter, ImagesBeyondThePixelBoundAreRefused)
+TEST(PdfWriter, ImagesBeyondThePixelBoundAreRefusedUnlessDecodedSmaller)
 {
     TempFolder folder;
-    // 8200 x 8200 is just over 2^26 pixels. Stretched, the JPEG is decoded at
-    // 1/8 and fits; cut, it would have to be decoded whole.
-    const QString jpeg = writeGreyJpeg(folder, QStringLiteral("huge.jpg"), 8200, 8200);
-    EXPECT_TRUE(loadPageBitmap(jpeg, kDefaultContent, true, {}));
-    EXPECT_FALSE(loadPageBitmap(jpeg, kDefaultContent, false, {}));
+    // An A3 scan at 600 dpi, 7016 x 9921, is over 2^26 pixels; the JPEG is
+    // decoded at 1/8 and placed whole, stretched or not.
+    const QString jpeg = writeGreyJpeg(folder, QStringLiteral("a3.jpg"), 7016, 9921);
+    for (const bool stretch : {true, false}) {
+        SCOPED_TRACE(stretch);
+        const std::optional<PageBitmap> placed = loadPageBitmap(jpeg, kDefaultContent, stretch, {});
+        ASSERT_TRUE(placed);
+        EXPECT_EQ(placed->image.size(), QSize(634, 896));
+    }
 
     // Qt's readers have a limit of their own (a process-wide setting that a
     // program may raise); raised here, only our bound stands in the way of a
-    // bilevel TIFF of that size.
+    // bilevel TIFF of 8200 x 8200, just over 2^26 pixels, which Qt can only
+    // decode whole.
     const int qtLimit = QImageReader::allocationLimit();
     QImageReader::setAllocationLimit(1024);
     QImage big(8200, 8200, QImage::Format_Mono);

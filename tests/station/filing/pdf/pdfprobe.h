@@ -104,12 +104,13 @@ inline ToolRun runTool(const QString &program, const QStringList &args)
 }
 
 // qpdf's JSON (version 2) of a file, stream data inline; an empty object
-// when qpdf cannot read it.
+// when qpdf cannot read it or has to repair it (its exit 3, warnings): a
+// chart is only good when qpdf reads it without a warning.
 inline QJsonObject qpdfJson(const QString &path)
 {
     const ToolRun run = runTool(QStringLiteral("qpdf"),
                                 {QStringLiteral("--json=2"), QStringLiteral("--json-stream-data=inline"), path});
-    if (run.exitCode != 0 && run.exitCode != 3)
+    if (run.exitCode != 0)
         return {};
     return QJsonDocument::fromJson(run.out).object();
 }

@@ -1,5 +1,6 @@
 // Chart PDFs checked by independent tools (qpdf for structure, pdftoppm for
-// where the image lands) and the vexatool pdf command.
+// where the image lands, poppler and mupdf for the texts readers show) and
+// the vexatool pdf command.
 
 #include "filing/pdf/pdfcreate.h"
 #include "tool/pdfcommand.h"
@@ -11,6 +12,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <poppler-annotation.h>
+#include <poppler-qt6.h>
 
 #include <gtest/gtest.h>
 
@@ -78,8 +82,6 @@ std::vector<std::pair<QString, QJsonArray>> outlineEntries(const QpdfObjects &ob
     return out;
 }
 
-const QString kLanguageEscape = QStringLiteral("\x1b\u656e\x1b"); // how qpdf shows 001B 656E 001B
-
 } // namespace
 
 TEST(PdfDocument, StructureAsQpdfSeesIt)
@@ -123,7 +125,7 @@ TEST(PdfDocument, StructureAsQpdfSeesIt)
         {200, 100, QStringLiteral("/DeviceRGB"), "q\n200 0 0 100 33 867 cm\n/Im1 Do\nQ\n", QStringLiteral("u:a\rb")},
         {633, 896, QStringLiteral("/DeviceGray"), "q\n633 0 0 896 33 71 cm\n/Im1 Do\nQ\n", QString()},
         {100, 100, QStringLiteral("/DeviceRGB"), "q\n100 0 0 100 33 867 cm\n/Im1 Do\nQ\n",
-         QStringLiteral("u:") + kLanguageEscape + QStringLiteral("所見あり")},
+         QStringLiteral("u:所見あり")},
     };
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -142,6 +144,8 @@ TEST(PdfDocument, StructureAsQpdfSeesIt)
             EXPECT_EQ(view.note[QStringLiteral("/Subtype")].toString(), QStringLiteral("/Text"));
             EXPECT_EQ(view.note[QStringLiteral("/Contents")].toString(), e.noteContents);
             EXPECT_EQ(view.note[QStringLiteral("/Open")], QJsonValue(false));
+            // Printable: the note prints with its page.
+            EXPECT_EQ(view.note[QStringLiteral("/F")], QJsonValue(4));
             // 777/41 from the top-left even where that is off this 700-unit page.
             EXPECT_EQ(view.note[QStringLiteral("/Rect")].toArray(), numbers({777, 929, 877, 959}));
         }
@@ -150,9 +154,9 @@ TEST(PdfDocument, StructureAsQpdfSeesIt)
     // Outline: top level, page order, each pointing at its page's XYZ.
     const auto entries = outlineEntries(objects);
     ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(entries[0].first, QStringLiteral("u:") + kLanguageEscape + QStringLiteral("表紙"));
+    EXPECT_EQ(entries[0].first, QStringLiteral("u:表紙"));
     EXPECT_EQ(entries[1].first, QStringLiteral("u:a(b)\\c"));
-    EXPECT_EQ(entries[2].first, QStringLiteral("u:") + kLanguageEscape + QStringLiteral("ｶﾙﾃ"));
+    EXPECT_EQ(entries[2].first, QStringLiteral("u:ｶﾙﾃ"));
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(entries[size_t(i)].second, xyz(pages.at(i).toString(), 1000));
     for (const QJsonValue &entry : json[QStringLiteral("outlines")].toArray()) {
@@ -161,9 +165,9 @@ TEST(PdfDocument, StructureAsQpdfSeesIt)
     }
     // The spelling of the strings in the file itself.
     const QByteArray raw = readAll(out);
-    EXPECT_TRUE(raw.contains("/Title <FEFF001B656E001B88687D19>"));
+    EXPECT_TRUE(raw.contains("/Title <FEFF88687D19>"));
     EXPECT_TRUE(raw.contains("/Title (a\\(b\\)\\\\c)"));
-    EXPECT_TRUE(raw.contains("/Title <FEFF001B656E001BFF76FF99FF83>"));
+    EXPECT_TRUE(raw.contains("/Title <FEFFFF76FF99FF83>"));
     EXPECT_TRUE(raw.contains("/Contents (a\\rb)"));
 
     const QJsonObject catalog = objects.catalog();
@@ -172,6 +176,106 @@ TEST(PdfDocument, StructureAsQpdfSeesIt)
     EXPECT_FALSE(catalog.contains(QStringLiteral("/ViewerPreferences")));
     const QJsonObject info = objects.dict(objects.trailer()[QStringLiteral("/Info")].toString());
     EXPECT_EQ(info[QStringLiteral("/CreationDate")].toString(), QStringLiteral("u:D:20070305143000+09'00'"));
+}
+
+namespace {
+
+// What mupdf reads of a chart: the outline titles, and each note's contents
+// and flags, as one JSON object printed by a script that mutool runs.
+constexpr const char *kMupdfTextsScript = R"(
+var doc = new PDFDocument(scriptArgs[0]);
+var out = { titles: [], notes: [], flags: [] };
+var outline = doc.loadOutline() || [];
+for (var i = 0; i < outline.length; ++i)
+    out.titles.push(outline[i].title);
+for (var p = 0; p < doc.countPages(); ++p) {
+    var annots = doc.loadPage(p).getAnnotations();
+    for (var j = 0; j < annots.length; ++j) {
+        out.notes.push(annots[j].getContents());
+        out.flags.push(annots[j].getFlags());
+    }
+}
+print(JSON.stringify(out));
+)";
+
+} // namespace
+
+// The desktop readers clinics use: poppler (behind the common Linux readers)
+// in-process, and mupdf through mutool. Each must show the texts as typed.
+TEST(PdfDocument, TitlesAndNotesReadAsTypedInPopplerAndMupdf)
+{
+    REQUIRE_TOOL("mutool");
+    TempFolder folder;
+    const QString image = saveImage(folder, QStringLiteral("p.png"), quadrantImage(50, 50));
+    struct Case {
+        QString title;
+        QStringList noteLines;
+        QString note; // as the readers give it
+    } cases[] = {
+        {QStringLiteral("表紙"), {QStringLiteral("所見あり"), QStringLiteral("再診")}, QStringLiteral("所見あり\r再診")},
+        {QStringLiteral("ｶﾙﾃ ２"), {QStringLiteral("ﾒﾓ")}, QStringLiteral("ﾒﾓ")},
+        {QStringLiteral("x(血液)\\"), {QStringLiteral("検査(済)")}, QStringLiteral("検査(済)")},
+        {QStringLiteral("Page 1"), {QStringLiteral("a(b)")}, QStringLiteral("a(b)")},
+    };
+    const QString out = folder.file(QStringLiteral("texts.pdf"));
+    TPdfCreate writer({}, fixedTime);
+    ASSERT_TRUE(writer.BeginDocument(out));
+    for (const Case &c : cases) {
+        ASSERT_TRUE(writer.AddPage(image, c.noteLines));
+        ASSERT_TRUE(writer.AddOutlineEntry(c.title));
+    }
+    ASSERT_TRUE(writer.EndDocument().ok);
+
+    const std::unique_ptr<Poppler::Document> poppler = Poppler::Document::load(out);
+    ASSERT_TRUE(poppler && !poppler->isLocked());
+    const QList<Poppler::OutlineItem> outline = poppler->outline();
+    ASSERT_EQ(outline.size(), int(std::size(cases)));
+    ASSERT_EQ(poppler->numPages(), int(std::size(cases)));
+
+    folder.write(QStringLiteral("texts.js"), kMupdfTextsScript);
+    const ToolRun mupdfRun = runTool(QStringLiteral("mutool"), {QStringLiteral("run"), folder.file(QStringLiteral("texts.js")), out});
+    ASSERT_EQ(mupdfRun.exitCode, 0) << mupdfRun.err.toStdString();
+    const QJsonObject mupdf = QJsonDocument::fromJson(mupdfRun.out).object();
+    ASSERT_EQ(mupdf[QStringLiteral("titles")].toArray().size(), qsizetype(std::size(cases))) << mupdfRun.out.toStdString();
+    ASSERT_EQ(mupdf[QStringLiteral("notes")].toArray().size(), qsizetype(std::size(cases)));
+
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.title.toStdString());
+        EXPECT_EQ(outline.at(i).name(), c.title);
+        const std::vector<std::unique_ptr<Poppler::Annotation>> notes = poppler->page(i)->annotations();
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0]->contents(), c.note);
+        // poppler marks a note without the print flag as one not to print.
+        EXPECT_FALSE(notes[0]->flags() & Poppler::Annotation::DenyPrint);
+
+        EXPECT_EQ(mupdf[QStringLiteral("titles")][i].toString(), c.title);
+        EXPECT_EQ(mupdf[QStringLiteral("notes")][i].toString(), c.note);
+        EXPECT_EQ(mupdf[QStringLiteral("flags")][i].toInt(), 4);
+    }
+}
+
+// The probe takes only what qpdf reads without complaint: a file it has to
+// repair first (exit 3, warnings) is a broken chart, not one to look into.
+TEST(PdfProbe, AChartQpdfHasToRepairIsRefused)
+{
+    REQUIRE_TOOL("qpdf");
+    TempFolder folder;
+    const QString image = saveImage(folder, QStringLiteral("p.png"), quadrantImage(50, 50));
+    TPdfCreate writer({}, fixedTime);
+    ASSERT_TRUE(writer.BeginDocument(folder.file(QStringLiteral("good.pdf"))));
+    ASSERT_TRUE(writer.AddPage(image, {}));
+    ASSERT_TRUE(writer.EndDocument().ok);
+    ASSERT_FALSE(qpdfJson(folder.file(QStringLiteral("good.pdf"))).isEmpty());
+
+    // The cross-reference table is not where the file says it is.
+    QByteArray pdf = folder.read(QStringLiteral("good.pdf"));
+    const qsizetype at = pdf.lastIndexOf("startxref\n") + 10;
+    pdf.replace(at, pdf.indexOf('\n', at) - at, "12");
+    folder.write(QStringLiteral("damaged.pdf"), pdf);
+    const ToolRun check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), folder.file(QStringLiteral("damaged.pdf"))});
+    ASSERT_EQ(check.exitCode, 3) << "qpdf should repair this file with warnings";
+    EXPECT_TRUE(qpdfJson(folder.file(QStringLiteral("damaged.pdf"))).isEmpty());
 }
 
 TEST(PdfDocument, NoteKeepsItsPlaceOnWidePages)
@@ -194,8 +298,8 @@ TEST(PdfDocument, NoteKeepsItsPlaceOnWidePages)
     const QString pageRef = objects.pageRefs().at(0).toString();
     const PageView view = pageView(objects, pageRef);
     EXPECT_EQ(view.page[QStringLiteral("/MediaBox")].toArray(), numbers({0, 0, 900, 1200}));
-    // Cut to the 834 x 1134 content area.
-    EXPECT_EQ(view.content, QByteArray("q\n834 0 0 1134 33 33 cm\n/Im1 Do\nQ\n"));
+    // Scaled down whole into the 834 x 1134 content area.
+    EXPECT_EQ(view.content, QByteArray("q\n755 0 0 1133 33 34 cm\n/Im1 Do\nQ\n"));
     EXPECT_EQ(view.note[QStringLiteral("/Rect")].toArray(), numbers({777, 1129, 877, 1159}));
     EXPECT_EQ(objects.catalog()[QStringLiteral("/OpenAction")].toArray(), xyz(pageRef, 1200));
 }
@@ -317,7 +421,7 @@ TEST(PdfCommand, WritesTheDocumentAsASaveDoes)
     EXPECT_EQ(pdf.count("/Width 834\n/Height 834\n"), 1);
     // Outline entries only for added pages with a bookmark.
     EXPECT_EQ(pdf.count("/Title "), 2);
-    EXPECT_TRUE(pdf.contains("/Title <FEFF001B656E001B88687D19>"));
+    EXPECT_TRUE(pdf.contains("/Title <FEFF88687D19>"));
     EXPECT_TRUE(pdf.contains("/Title (CT)"));
     EXPECT_TRUE(pdf.contains("/Contents (x\\ry)"));
     const auto jpegs = embeddedJpegs(pdf);

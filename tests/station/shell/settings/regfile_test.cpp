@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <random>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -270,6 +271,45 @@ TEST(SettingsFile, DamagedFilesNeverCrashAndFallBackAsTheRulesSay)
     EXPECT_EQ(result.status, SettingsLoadResult::Status::KeyMissing);
 }
 
+namespace {
+
+// Makes a folder refuse new files for this process while it lives: by its
+// permissions, which stop everyone but the superuser, and for the superuser
+// by running as the unprivileged user "nobody" meanwhile (the folder stays
+// the superuser's, readable and not writable by others).
+class UnwritableFolder {
+public:
+    explicit UnwritableFolder(const QString &path) : path_(path)
+    {
+        if (geteuid() != 0) {
+            inForce_ = QFile::setPermissions(path_, QFile::ReadOwner | QFile::ExeOwner);
+            return;
+        }
+        constexpr uid_t kNobody = 65534;
+        inForce_ = QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                    | QFile::ReadOther | QFile::ExeOther)
+                   && setegid(kNobody) == 0 && seteuid(kNobody) == 0;
+        dropped_ = geteuid() == kNobody;
+    }
+    ~UnwritableFolder()
+    {
+        if (dropped_) {
+            // Back to the superuser before anything else runs.
+            if (seteuid(0) != 0 || setegid(0) != 0)
+                std::abort();
+        }
+        QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    bool inForce() const { return inForce_; }
+
+private:
+    QString path_;
+    bool inForce_ = false;
+    bool dropped_ = false;
+};
+
+} // namespace
+
 TEST(SettingsFile, ReplacesTheFileAtomically)
 {
     TempFolder folder;
@@ -301,12 +341,14 @@ TEST(SettingsFile, ReplacesTheFileAtomically)
     EXPECT_EQ(r2.status, SettingsSaveResult::Status::KeyNotOpened);
     EXPECT_TRUE(r2.failedValue.isEmpty());
 
-    if (geteuid() != 0) {  // permissions do not stop the superuser
-        QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner);
+    // A folder that takes no new file while the old one is in it.
+    {
+        UnwritableFolder locked(folder.path());
+        ASSERT_TRUE(locked.inForce());
         EXPECT_EQ(s.Save(backend).status, SettingsSaveResult::Status::KeyNotOpened);
-        QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        EXPECT_EQ(folder.read(kFile), old);
     }
+    EXPECT_EQ(folder.read(kFile), old);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), (QStringList{QStringLiteral("plainfile"), kFile}));
 }
 
 TEST(SettingsFile, DefaultPathIsUnderTheUserConfigFolder)
