@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace vexa {
 
@@ -255,12 +256,17 @@ SaveOutcome SavePipeline::run(const SaveRequest &request, SaveFeedback &feedback
 
     // The first page, normally the cover sheet, is left out unless FirstPage.
     const size_t first = settings_.FirstPage ? 0 : 1;
+    // Pages that are in the chart now, or left out on purpose (the cover).
+    std::vector<bool> filed(request.pages.size(), false);
+    if (first == 1 && !filed.empty())
+        filed[0] = true;
     for (size_t i = first; i < request.pages.size(); ++i) {
         const APageList &page = request.pages[i];
         const QString path = resolvePageFile(page, settings_.ScannerDir);
         if (!QFileInfo(path).isFile())
             continue;
         const bool added = begun && writer.AddPage(path, page.noteLines.value_or(QStringList()));
+        filed[i] = added;
         if (added && !page.bookmark.isEmpty())
             writer.AddOutlineEntry(page.bookmark);
         feedback.status(path);
@@ -288,9 +294,16 @@ SaveOutcome SavePipeline::run(const SaveRequest &request, SaveFeedback &feedback
         return stop(SaveOutcome::FileNotReplaceable, feedback);
     }
 
-    // The station knows which files its intake took in.
-    if (settings_.FolderClear)
-        feedback.clearScannerFolder();
+    // The station knows which files its intake took in; the save knows
+    // which of its pages are not in the chart.
+    if (settings_.FolderClear) {
+        QStringList notFiled;
+        for (size_t i = 0; i < request.pages.size(); ++i) {
+            if (!filed[i])
+                notFiled << resolvePageFile(request.pages[i], settings_.ScannerDir);
+        }
+        feedback.clearScannerFolder(notFiled);
+    }
 
     feedback.addSaveLogLine(saveLogLine(settings_, *patient, fileName, chartPath, request.keywords));
 

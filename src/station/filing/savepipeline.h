@@ -82,7 +82,9 @@ public:
     virtual void addSaveLogLine(const QString &line) = 0;
     // With FolderClear on, once the chart is in place: deletes the scanner
     // folder's files that the intake took in, then empties the page list.
-    virtual void clearScannerFolder() = 0;
+    // notFiled: the files of the pages this save could not place; a page
+    // among them that the intake could read is not in the chart and stays.
+    virtual void clearScannerFolder(const QStringList &notFiled) = 0;
 };
 
 // One save's input, taken when Save was pressed.

@@ -57,10 +57,10 @@ void StationSaveFeedback::addSaveLogLine(const QString &line)
     windows_.Log->addLine(line);
 }
 
-void StationSaveFeedback::clearScannerFolder()
+void StationSaveFeedback::clearScannerFolder(const QStringList &notFiled)
 {
     if (clearScanner)
-        clearScanner();
+        clearScanner(notFiled);
 }
 
 } // namespace vexa

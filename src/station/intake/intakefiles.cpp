@@ -259,12 +259,13 @@ void TakenInFiles::rewritten(const QString &path)
         known->second = *identity;
 }
 
-void TakenInFiles::deleteUnchanged(const std::function<bool(const QString &name)> &onFailure)
+void TakenInFiles::deleteUnchanged(const QStringList &keep,
+                                   const std::function<bool(const QString &name)> &onFailure)
 {
     const std::map<QString, Identity> files = std::move(files_);
     files_.clear();
     for (const auto &[path, identity] : files) {
-        if (identityOf(path) != identity)
+        if (keep.contains(path) || identityOf(path) != identity)
             continue;
         if (!QFile::remove(path) && !onFailure(fileNamePart(path)))
             return;

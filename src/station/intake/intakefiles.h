@@ -93,9 +93,10 @@ public:
     bool isEmpty() const { return files_.empty(); }
 
     // Deletes every remembered file that is still as it was taken in, in
-    // order of path; a link goes, never its target. onFailure as for
-    // clearFolderFiles. Everything is forgotten afterwards.
-    void deleteUnchanged(const std::function<bool(const QString &name)> &onFailure);
+    // order of path, except the paths in keep; a link goes, never its
+    // target. onFailure as for clearFolderFiles. Everything is forgotten
+    // afterwards.
+    void deleteUnchanged(const QStringList &keep, const std::function<bool(const QString &name)> &onFailure);
 
     // What tells a file from another one put under its name: the file system
     // object, its size and its modification time.

@@ -721,9 +721,15 @@ void TMainForm::ClearScannerFolder()
     takenIn_.forget();
 }
 
-void TMainForm::ClearTakenInFiles()
+void TMainForm::ClearTakenInFiles(const QStringList &notFiled)
 {
-    takenIn_.deleteUnchanged([this](const QString &name) { return askNextDeletion(*this, name); });
+    QStringList keep;
+    for (const APageList &page : pages_) {
+        const QString path = pageFilePath(page);
+        if (page.thumbnailIndex >= 0 && notFiled.contains(path))
+            keep << path;
+    }
+    takenIn_.deleteUnchanged(keep, [this](const QString &name) { return askNextDeletion(*this, name); });
 }
 
 void TMainForm::ReadImageClick()
@@ -1128,8 +1134,8 @@ void TMainForm::SaveButtonClick()
     RefreshCheckTab();
     StationSaveFeedback feedback(prompts_, this, *windows_);
     feedback.showStatus = [this](const QString &text) { showMessage(text); };
-    feedback.clearScanner = [this] {
-        ClearTakenInFiles();
+    feedback.clearScanner = [this](const QStringList &notFiled) {
+        ClearTakenInFiles(notFiled);
         FreePageList();
     };
     SavePipeline save(*settings_, *folder_, *table_);

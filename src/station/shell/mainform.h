@@ -120,7 +120,10 @@ public:
     void ClearScannerFolder();
     // After a save: deletes the files the intakes of the page list took in
     // and that are still as they were then (TNotDelete asks on a failure).
-    void ClearTakenInFiles();
+    // A page the save could not place (notFiled) stays when its thumbnail
+    // was made: it is not in the chart. A file the intake could not read
+    // goes with the rest.
+    void ClearTakenInFiles(const QStringList &notFiled);
     // Thumbnail of a page file (a bare name is taken in the scanner folder)
     // appended to ThumbNailList: its index, or -1 when it cannot be read.
     int MakeThumbnail(const QString &file);

@@ -32,6 +32,7 @@ struct RecordingFeedback : SaveFeedback {
     QStringList errorLog;
     QStringList saveLog;
     int clearings = 0;
+    QStringList notFiled;             // what the last clearing was told was not filed
     std::function<void()> onClear;    // runs when the scanner folder is cleared
     std::function<void()> onEvents;   // runs where the save lets events through
 
@@ -47,9 +48,10 @@ struct RecordingFeedback : SaveFeedback {
     void dicomMessage(const QString &text) override { dicomMessages << text; }
     void addErrorLogLine(const QString &line) override { errorLog << line; }
     void addSaveLogLine(const QString &line) override { saveLog << line; }
-    void clearScannerFolder() override
+    void clearScannerFolder(const QStringList &files) override
     {
         ++clearings;
+        notFiled = files;
         if (onClear)
             onClear();
     }

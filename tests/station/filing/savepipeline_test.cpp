@@ -214,7 +214,7 @@ TEST_F(Save, ASaveThatWouldFileNoPageWritesNothing)
         EXPECT_EQ(feedback.statuses.last(), c.status);
         EXPECT_FALSE(feedback.statuses.contains(QStringLiteral("保存しました。")));
         EXPECT_TRUE(feedback.saveLog.isEmpty());
-        EXPECT_TRUE(feedback.cleared.empty());
+        EXPECT_EQ(feedback.clearings, 0);
         EXPECT_TRUE(feedback.fileErrors.isEmpty());
         EXPECT_EQ(filesBelow(chartFolder(12345)), QStringList{QStringLiteral("HP_12345_0.pdf")});
         QFile check(chart);
@@ -464,11 +464,20 @@ TEST_F(Save, TheOldChartStaysUntilTheNewOneIsComplete)
 }
 
 // Which files go is the station's to know (its intake took them in); the
-// save asks for the clearing once the chart is in place, before the log line.
+// save asks for the clearing once the chart is in place, before the log line,
+// and tells which of its pages are not in the chart (the cover left out on
+// purpose is not among them).
 TEST_F(Save, FolderClearComesOnceTheChartIsInPlace)
 {
     settings.FolderClear = true;
-    const PageList pages = {page(scan(QStringLiteral("cover.jpg"))), page(scan(QStringLiteral("p2.jpg")))};
+    const QString damaged = QDir(settings.ScannerDir).filePath(QStringLiteral("damaged.jpg"));
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_GT(f.write("\xFF\xD8\xFF not a picture"), 0);
+    }
+    const PageList pages = {page(scan(QStringLiteral("cover.jpg"))), page(scan(QStringLiteral("p2.jpg"))),
+                            page(QStringLiteral("damaged.jpg")), page(QStringLiteral("gone.jpg"))};
     bool chartInPlace = false;
     qsizetype logLines = -1;
     feedback.onClear = [&] {
@@ -477,9 +486,14 @@ TEST_F(Save, FolderClearComesOnceTheChartIsInPlace)
     };
     EXPECT_EQ(save(pages), SaveOutcome::Saved);
     EXPECT_EQ(feedback.clearings, 1);
+    EXPECT_EQ(feedback.notFiled,
+              QStringList({damaged, QDir(settings.ScannerDir).filePath(QStringLiteral("gone.jpg"))}));
     EXPECT_TRUE(chartInPlace);
     EXPECT_EQ(logLines, 0);
     EXPECT_EQ(feedback.saveLog.size(), 1);
+    // The save deletes nothing itself.
+    EXPECT_TRUE(QFileInfo::exists(damaged));
+    EXPECT_TRUE(QFileInfo::exists(QDir(settings.ScannerDir).filePath(QStringLiteral("p2.jpg"))));
 
     // Nothing is cleared when the save stops before writing, or when the
     // chart could not be written.

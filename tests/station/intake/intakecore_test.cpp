@@ -514,12 +514,12 @@ TEST(IntakeFiles, ClearingAsksOnEachFailureAndCanStop)
     };
     QStringList asked;
     TakenInFiles files = takenIn();
-    files.deleteUnchanged([&](const QString &name) { asked << name; return true; });
+    files.deleteUnchanged({}, [&](const QString &name) { asked << name; return true; });
     EXPECT_EQ(asked, names);
     EXPECT_TRUE(files.isEmpty());
     asked.clear();
     files = takenIn();
-    files.deleteUnchanged([&](const QString &name) { asked << name; return false; });
+    files.deleteUnchanged({}, [&](const QString &name) { asked << name; return false; });
     EXPECT_EQ(asked, QStringList({"environ"}));
     EXPECT_TRUE(QFileInfo("/proc/self/status").isFile());
 }

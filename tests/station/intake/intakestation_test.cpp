@@ -47,6 +47,8 @@
 
 #include <QRandomGenerator>
 #include <sys/resource.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vexa;
@@ -379,25 +381,26 @@ TEST_F(IntakeStationTest, ClearingTheScannerFolderIsConfirmed)
 }
 
 // A save with FolderClear on deletes every file the intake took in, also the
-// pages deleted from the list, pages that could not be read and links (the
+// pages deleted from the list, pages the intake could not read and links (the
 // link, not its target); it keeps what arrived after the intake, so the next
-// intake starts with the next chart's cover sheet.
+// intake starts with the next chart's cover sheet, and a page the intake read
+// but the save could not place: that page is not in the chart.
 TEST_F(IntakeStationTest, ClearingAfterASaveDeletesWhatTheIntakeTookInAndNothingNewer)
 {
     TempFolder outside, charts;
     writeImage(outside.file("target.png"), colourPage(Qt::cyan), "png");
-    for (const char *name : {"cover.png", "deleted.png", "edited.png", "p1.png", "rewritten.png"})
+    for (const char *name : {"cover.png", "deleted.png", "edited.png", "p1.png", "refused.png", "rewritten.png"})
         writeImage(scan.file(name), colourPage(Qt::red), "png");
     scan.write("damaged.png", "not a picture");
     scan.write("notes.txt", "never a page");
     ASSERT_TRUE(QFile::link(outside.file("target.png"), scan.file("link.png")));
     f().ScannerOpenClick();
     ASSERT_EQ(files(), QStringList({"cover.png", "damaged.png", "deleted.png", "edited.png", "link.png", "p1.png",
-                                    "rewritten.png"}));
+                                    "refused.png", "rewritten.png"}));
 
     f().ListView1MouseUp(Qt::LeftButton, 2);
     f().PageDeleteMenuClick();
-    ASSERT_EQ(files().size(), 6);
+    ASSERT_EQ(files().size(), 7);
     // The station's own page editor writes a page anew: still the intake's.
     prompts.modalScripts["TImageShow"] = [](QDialog &d) {
         auto &editor = static_cast<TImageShow &>(d);
@@ -410,6 +413,20 @@ TEST_F(IntakeStationTest, ClearingAfterASaveDeletesWhatTheIntakeTookInAndNothing
     // After the intake: a new page arrives, another is written anew.
     writeImage(scan.file("0late.png"), colourPage(Qt::green), "png");
     writeImage(scan.file("rewritten.png"), colourPage(Qt::blue, 320, 240), "png");
+    // A page the intake read that the save cannot place, still the same file
+    // to the station (same object, size and modification time).
+    {
+        const QByteArray path = QFile::encodeName(scan.file("refused.png"));
+        struct stat before {};
+        ASSERT_EQ(::stat(path.constData(), &before), 0);
+        QFile page(scan.file("refused.png"));
+        ASSERT_TRUE(page.open(QIODevice::ReadWrite));
+        ASSERT_EQ(page.write(QByteArray(before.st_size, 'x')), qint64(before.st_size));
+        page.close();
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+        ASSERT_TRUE(QImage(scan.file("refused.png")).isNull());
+    }
 
     TRegistory &s = f().settings();
     s.Target = charts.path();
@@ -417,15 +434,15 @@ TEST_F(IntakeStationTest, ClearingAfterASaveDeletesWhatTheIntakeTookInAndNothing
     s.WriteDate = false;
     f().IdEdit->setText("12345");
     f().SaveButtonClick();
-    ASSERT_EQ(f().message(), "保存しました。");
+    ASSERT_EQ(f().message(), "保存しました。2ページは読み込めないため保存していません。");
 
     EXPECT_EQ(QDir(scan.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                           QDir::Name),
-              QStringList({"0late.png", "notes.txt", "rewritten.png"}));
+              QStringList({"0late.png", "notes.txt", "refused.png", "rewritten.png"}));
     EXPECT_EQ(QImage(outside.file("target.png")).pixelColor(1, 1), QColor(Qt::cyan));
     EXPECT_TRUE(f().pages().empty());
     f().ScannerOpenClick();
-    EXPECT_EQ(files(), QStringList({"0late.png", "rewritten.png"}));
+    EXPECT_EQ(files(), QStringList({"0late.png", "refused.png", "rewritten.png"}));
 }
 
 TEST_F(IntakeStationTest, DeletingPagesKeepsTheSelectedIndex)
