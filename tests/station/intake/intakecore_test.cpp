@@ -205,8 +205,8 @@ TEST(LoadThumbnail, EveryFormatByContentAndJpegAtReducedScale)
 
 // Black-and-white scans (1-bit pages) shrink through grey: thin strokes
 // become grey instead of black dots on white, and a page of one colour keeps
-// it instead of turning into noise. The PDF's stretched page takes the same
-// scaling.
+// it instead of turning into noise. The PDF's pages, stretched or scaled
+// down to fit, take the same scaling.
 TEST(LoadThumbnail, OneBitPagesShrinkThroughGrey)
 {
     // A4 at 300 dpi. Thin lines, one pixel in eight: about 223 on average
@@ -258,6 +258,13 @@ TEST(LoadThumbnail, OneBitPagesShrinkThroughGrey)
                 // Inside the drawn area, away from its edge pixels.
                 expectGrey(thumb, thumbnailFitRect(page.image.size(), side).adjusted(1, 1, -1, -1), format);
             }
+            // The save reads the file and scales the page down to fit the
+            // content area of the standard page.
+            const std::optional<pdf::PageBitmap> fitted = pdf::loadPageBitmap(file, QSize(634, 934), false, {});
+            ASSERT_TRUE(fitted.has_value());
+            EXPECT_TRUE(fitted->fitted);
+            expectGrey(fitted->image, fitted->image.rect().adjusted(1, 1, -1, -1),
+                       qPrintable(QStringLiteral("PDF page fitted from ") + format));
         }
         const std::optional<pdf::PageBitmap> placed = pdf::placeImage(page.image, QSize(700, 1000), true);
         ASSERT_TRUE(placed.has_value());
