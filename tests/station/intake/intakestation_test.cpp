@@ -880,6 +880,8 @@ TEST_F(IntakeStationTest, ScanningCanBeCancelledAndAScannerThatStopsAnsweringIsL
     for (int waited = 0; f().scannerBusy() && waited < 200; ++waited)
         QTest::qWait(50);
     ASSERT_FALSE(f().scannerBusy());
+    // With the usual wait again: a slow run must not take the short one for silence.
+    f().scanWaitLimits = ScanWaitLimits();
     config.useTestDevices("mode Gray\n");
     prompts.chosenFiles.push_back({scan.file("again.png")});
     prompts.chosenFilterEntries.push_back(3);
