@@ -60,6 +60,7 @@ public:
         return {};
     }
     QString chooseFolder(QWidget *, const QString &, const QString &) override { return {}; }
+    SaveChoice chooseFileAndTypeToSave(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
     bool openWithDesktop(const QString &) override { return false; }
 };
 

@@ -111,7 +111,7 @@ public:
     void dicomMessage(const QString &) override {}
     void addErrorLogLine(const QString &) override {}
     void addSaveLogLine(const QString &) override {}
-    void clearScannerFiles(const QStringList &) override {}
+    void clearScannerFolder(const QStringList &) override {}
 };
 
 void BM_Save(benchmark::State &state, bool stretch)

@@ -26,6 +26,9 @@ public:
     std::vector<PromptRecord> records;
     std::deque<bool> answers;                 // for askYesNo / askOkCancel
     std::deque<QStringList> chosenFiles;      // for the file choosers
+    // For the save chooser that reports its file type: the entry of its
+    // filter left chosen (0, the chooser's own choice, when none is scripted).
+    std::deque<int> chosenFilterEntries;
     std::deque<QString> chosenFolders;
     QStringList opened;                       // what was handed to the desktop
     bool desktopOpens = true;
@@ -79,6 +82,18 @@ public:
         records.push_back({QStringLiteral("save"), caption, folder, existing == ExistingFile::AskBeforeReplacing});
         const QStringList l = take(chosenFiles);
         return l.isEmpty() ? QString() : l.first();
+    }
+    SaveChoice chooseFileAndTypeToSave(QWidget *, const QString &caption, const QString &folder,
+                                       const QString &filter) override
+    {
+        records.push_back({QStringLiteral("save"), caption, folder});
+        const QStringList l = take(chosenFiles);
+        int entry = 0;
+        if (!chosenFilterEntries.empty()) {
+            entry = chosenFilterEntries.front();
+            chosenFilterEntries.pop_front();
+        }
+        return {l.isEmpty() ? QString() : l.first(), filter.split(QStringLiteral(";;")).value(entry)};
     }
     QString chooseFolder(QWidget *, const QString &caption, const QString &folder) override
     {

@@ -47,6 +47,16 @@ public:
                                      ExistingFile existing = ExistingFile::AskBeforeReplacing) = 0;
     virtual QString chooseFolder(QWidget *parent, const QString &caption, const QString &folder) = 0;
 
+    // The save chooser for a file whose type the operator picks: the file
+    // and the entry of filter (one of its ";;"-separated entries) left
+    // chosen. An empty file means cancelled.
+    struct SaveChoice {
+        QString file;
+        QString filter;
+    };
+    virtual SaveChoice chooseFileAndTypeToSave(QWidget *parent, const QString &caption, const QString &folder,
+                                               const QString &filter) = 0;
+
     // Hands a file or a web address to the desktop to open with its
     // associated application. Returns false when the desktop refused.
     virtual bool openWithDesktop(const QString &fileOrUrl) = 0;

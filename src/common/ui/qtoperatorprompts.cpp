@@ -70,6 +70,14 @@ QString QtOperatorPrompts::chooseFolder(QWidget *parent, const QString &caption,
     return QFileDialog::getExistingDirectory(parent, caption, folder);
 }
 
+OperatorPrompts::SaveChoice QtOperatorPrompts::chooseFileAndTypeToSave(QWidget *parent, const QString &caption,
+                                                                      const QString &folder, const QString &filter)
+{
+    SaveChoice choice;
+    choice.file = QFileDialog::getSaveFileName(parent, caption, folder, filter, &choice.filter);
+    return choice;
+}
+
 bool QtOperatorPrompts::openWithDesktop(const QString &fileOrUrl)
 {
     const QUrl url = QFileInfo(fileOrUrl).isAbsolute() ? QUrl::fromLocalFile(fileOrUrl)

@@ -20,6 +20,8 @@ public:
     QString chooseFileToSave(QWidget *parent, const QString &caption, const QString &folder,
                              const QString &filter, ExistingFile existing) override;
     QString chooseFolder(QWidget *parent, const QString &caption, const QString &folder) override;
+    SaveChoice chooseFileAndTypeToSave(QWidget *parent, const QString &caption, const QString &folder,
+                                       const QString &filter) override;
     bool openWithDesktop(const QString &fileOrUrl) override;
 };
 

@@ -8,7 +8,6 @@
 #include "text/wholenumber.h"
 #include "ui/platformerrors.h"
 
-#include <vector>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace vexa {
 
@@ -86,12 +86,6 @@ bool commitChart(const QString &temporary, const QString &chartPath)
         ::close(folder);
     }
     return true;
-}
-
-// The folder a path lies in, resolved, for comparing folders.
-QString canonicalFolderOf(const QString &path)
-{
-    return QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
 }
 
 } // namespace
@@ -300,24 +294,15 @@ SaveOutcome SavePipeline::run(const SaveRequest &request, SaveFeedback &feedback
         return stop(SaveOutcome::FileNotReplaceable, feedback);
     }
 
+    // The station knows which files its intake took in; the save knows
+    // which of its pages are not in the chart.
     if (settings_.FolderClear) {
-        // Only the files this save had in its page list: a file that reached
-        // the scanner folder after the intake was never seen and stays. A
-        // page that could not be read into the chart stays too: deleting it
-        // would lose a page that was never filed.
-        const QString scanner = QFileInfo(settings_.ScannerDir).canonicalFilePath();
-        QStringList names;
+        QStringList notFiled;
         for (size_t i = 0; i < request.pages.size(); ++i) {
             if (!filed[i])
-                continue;
-            const QString path = resolvePageFile(request.pages[i], settings_.ScannerDir);
-            if (scanner.isEmpty() || canonicalFolderOf(path) != scanner)
-                continue;
-            const QString name = QFileInfo(path).fileName();
-            if (!names.contains(name))
-                names << name;
+                notFiled << resolvePageFile(request.pages[i], settings_.ScannerDir);
         }
-        feedback.clearScannerFiles(names);
+        feedback.clearScannerFolder(notFiled);
     }
 
     feedback.addSaveLogLine(saveLogLine(settings_, *patient, fileName, chartPath, request.keywords));

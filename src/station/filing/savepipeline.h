@@ -80,9 +80,11 @@ public:
     virtual void dicomMessage(const QString &text) = 0;
     virtual void addErrorLogLine(const QString &line) = 0;
     virtual void addSaveLogLine(const QString &line) = 0;
-    // With FolderClear on: deletes the files of these names from the
-    // scanner folder, then empties the page list.
-    virtual void clearScannerFiles(const QStringList &names) = 0;
+    // With FolderClear on, once the chart is in place: deletes the scanner
+    // folder's files that the intake took in, then empties the page list.
+    // notFiled: the files of the pages this save could not place; a page
+    // among them that the intake could read is not in the chart and stays.
+    virtual void clearScannerFolder(const QStringList &notFiled) = 0;
 };
 
 // One save's input, taken when Save was pressed.

@@ -57,10 +57,10 @@ void StationSaveFeedback::addSaveLogLine(const QString &line)
     windows_.Log->addLine(line);
 }
 
-void StationSaveFeedback::clearScannerFiles(const QStringList &names)
+void StationSaveFeedback::clearScannerFolder(const QStringList &notFiled)
 {
-    if (clearScannerFolder)
-        clearScannerFolder(names);
+    if (clearScanner)
+        clearScanner(notFiled);
 }
 
 } // namespace vexa

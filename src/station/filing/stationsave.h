@@ -17,10 +17,11 @@ public:
     // window: the parent of the error boxes (the main window).
     StationSaveFeedback(OperatorPrompts &prompts, QWidget *window, StationWindows &windows);
 
-    // Set by the main window: its message panel, and deleting the scanner
-    // folder's files of the given names followed by emptying the page list.
+    // Set by the main window: its message panel, and clearing the scanner
+    // folder of what the intake took in followed by emptying the page list
+    // (with the files of the pages the save could not place).
     std::function<void(const QString &)> showStatus;
-    std::function<void(const QStringList &names)> clearScannerFolder;
+    std::function<void(const QStringList &notFiled)> clearScanner;
 
     void status(const QString &text) override;
     void letEventsThrough() override;
@@ -30,7 +31,7 @@ public:
     void dicomMessage(const QString &text) override;
     void addErrorLogLine(const QString &line) override;
     void addSaveLogLine(const QString &line) override;
-    void clearScannerFiles(const QStringList &names) override;
+    void clearScannerFolder(const QStringList &notFiled) override;
 
 private:
     OperatorPrompts &prompts_;

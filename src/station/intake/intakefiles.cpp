@@ -8,6 +8,9 @@
 #include <QImageWriter>
 #include <QSaveFile>
 #include <algorithm>
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace vexa {
 
@@ -48,9 +51,26 @@ QString caseFreePattern(const QString &mask)
     return pattern;
 }
 
-bool isPlainFile(const QFileInfo &info)
+// What clearing deletes: files and links to files the intake would list
+// (hidden files and everything else stay).
+bool isClearable(const QFileInfo &info)
 {
-    return !info.isSymLink() && info.isFile() && !info.isHidden();
+    return info.isFile() && !info.isHidden();
+}
+
+// The file system's identity of the name itself (a link's own, not its
+// target's); none when the name is gone.
+std::optional<TakenInFiles::Identity> identityOf(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    TakenInFiles::Identity identity;
+    identity.device = quint64(st.st_dev);
+    identity.inode = quint64(st.st_ino);
+    identity.size = qint64(st.st_size);
+    identity.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return identity;
 }
 
 } // namespace
@@ -150,6 +170,12 @@ int scanSaveEntryFor(const QString &fileName)
     return 1;
 }
 
+int scanSaveEntryOf(const QString &chosenFilter, const QString &fileName)
+{
+    const qsizetype entry = chooserFilter(kScanSaveFilter).split(QStringLiteral(";;")).indexOf(chosenFilter);
+    return entry >= 0 ? int(entry) + 1 : scanSaveEntryFor(fileName);
+}
+
 QString withScanSaveExtension(const QString &fileName, int entry)
 {
     static const char *const kExtensions[] = {".jpg", ".bmp", ".tif", ".png"};
@@ -203,21 +229,45 @@ ImportResult importFiles(const QStringList &files, const QString &folder)
     return result;
 }
 
-void clearFolderFiles(const QString &folder, const std::function<bool(const QString &name)> &onFailure,
-                      const QStringList *onlyNames)
+void clearFolderFiles(const QString &folder, const std::function<bool(const QString &name)> &onFailure)
 {
     const QDir dir(folder);
     const QFileInfoList entries =
         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &info : entries) {
-        if (!isPlainFile(info))
+        if (!isClearable(info))
             continue;
-        if (onlyNames && !onlyNames->contains(info.fileName()))
+        // Removing a name needs no write permission on the file itself, so
+        // read-only files go as they are (and a link's target keeps its own).
+        if (!QFile::remove(info.filePath()) && !onFailure(info.fileName()))
+            return;
+    }
+}
+
+void TakenInFiles::remember(const QString &path)
+{
+    if (const std::optional<Identity> identity = identityOf(path))
+        files_[path] = *identity;
+}
+
+void TakenInFiles::rewritten(const QString &path)
+{
+    const auto known = files_.find(path);
+    if (known == files_.end())
+        return;
+    if (const std::optional<Identity> identity = identityOf(path))
+        known->second = *identity;
+}
+
+void TakenInFiles::deleteUnchanged(const QStringList &keep,
+                                   const std::function<bool(const QString &name)> &onFailure)
+{
+    const std::map<QString, Identity> files = std::move(files_);
+    files_.clear();
+    for (const auto &[path, identity] : files) {
+        if (keep.contains(path) || identityOf(path) != identity)
             continue;
-        QFile file(info.filePath());
-        if (!(file.permissions() & QFileDevice::WriteOwner))
-            file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
-        if (!file.remove() && !onFailure(info.fileName()))
+        if (!QFile::remove(path) && !onFailure(fileNamePart(path)))
             return;
     }
 }

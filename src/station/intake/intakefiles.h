@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 
 namespace vexa {
 
@@ -53,6 +54,10 @@ extern const QString kScanSaveFilter;
 // The scan save filter's entry (1 JPEG, 2 BMP, 3 TIFF, 4 PNG) that a chosen
 // name stands for: the entry its extension belongs to, JPEG otherwise.
 int scanSaveEntryFor(const QString &fileName);
+// The entry the chooser reports as chosen (an entry of
+// chooserFilter(kScanSaveFilter)); for a chooser that reports none, the
+// entry the name stands for.
+int scanSaveEntryOf(const QString &chosenFilter, const QString &fileName);
 // The name with its extension replaced by the entry's: ".jpg", ".bmp",
 // ".tif" or ".png" (appended when the name has none).
 QString withScanSaveExtension(const QString &fileName, int entry);
@@ -67,12 +72,45 @@ struct ImportResult {
 };
 ImportResult importFiles(const QStringList &files, const QString &folder);
 
-// Empties the folder of its plain files (read-only ones included; folders,
-// hidden files and links stay). When a file cannot be deleted, onFailure is
-// asked with its name whether to go on with the next one. When onlyNames is
-// given, only entries with those names are deleted.
-void clearFolderFiles(const QString &folder, const std::function<bool(const QString &name)> &onFailure,
-                      const QStringList *onlyNames = nullptr);
+// Empties the folder of its files (read-only ones included; folders and
+// hidden files stay). A link to a file is taken in by the intake like a file,
+// so it goes too: the link, never its target. When a file cannot be deleted,
+// onFailure is asked with its name whether to go on with the next one.
+void clearFolderFiles(const QString &folder, const std::function<bool(const QString &name)> &onFailure);
+
+// The files the intakes of the page list took in, each as it was then, so
+// that clearing after a save deletes exactly those: also the pages deleted
+// from the list and the pages that could not be read, never a file that
+// arrived, or was written anew, after the intake.
+class TakenInFiles {
+public:
+    // Remembers the file as it is now (again, when it is already known).
+    void remember(const QString &path);
+    // The station itself wrote a known file anew (the page editor): it is
+    // still the one the intake took in. Unknown files stay unknown.
+    void rewritten(const QString &path);
+    void forget() { files_.clear(); }
+    bool isEmpty() const { return files_.empty(); }
+
+    // Deletes every remembered file that is still as it was taken in, in
+    // order of path, except the paths in keep; a link goes, never its
+    // target. onFailure as for clearFolderFiles. Everything is forgotten
+    // afterwards.
+    void deleteUnchanged(const QStringList &keep, const std::function<bool(const QString &name)> &onFailure);
+
+    // What tells a file from another one put under its name: the file system
+    // object, its size and its modification time.
+    struct Identity {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        bool operator==(const Identity &) const = default;
+    };
+
+private:
+    std::map<QString, Identity> files_;
+};
 
 // Writes the image in the format its extension names (JPEG, BMP, TIFF or
 // PNG), replacing the file only when the whole image was written.

@@ -106,6 +106,32 @@ int PageListView::itemIndexAt(const QPoint &point) const
     return hit ? row(hit) : -1;
 }
 
+int PageListView::highlightedItem() const
+{
+    const QList<QListWidgetItem *> selected = selectedItems();
+    return selected.size() == 1 ? row(selected.first()) : -1;
+}
+
+void PageListView::setHighlightedItem(int item)
+{
+    if (item >= 0 && item < count()) {
+        setCurrentRow(item, QItemSelectionModel::ClearAndSelect);
+    } else {
+        clearSelection();
+        setCurrentIndex(QModelIndex());
+    }
+}
+
+template <typename Handle>
+void PageListView::reportingHighlight(Handle handle)
+{
+    const int before = highlightedItem();
+    handle();
+    const int after = highlightedItem();
+    if (after != before)
+        emit highlightMoved(after);
+}
+
 void PageListView::setThumbnailSide(int side)
 {
     setIconSize(QSize(side, side));
@@ -190,7 +216,19 @@ void PageListView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    QListWidget::mousePressEvent(event);
+    // The press highlights the page; when it starts a drag, the drag takes
+    // the release, so the owner learns of the page here.
+    reportingHighlight([&] { QListWidget::mousePressEvent(event); });
+}
+
+void PageListView::mouseMoveEvent(QMouseEvent *event)
+{
+    reportingHighlight([&] { QListWidget::mouseMoveEvent(event); });
+}
+
+void PageListView::keyPressEvent(QKeyEvent *event)
+{
+    reportingHighlight([&] { QListWidget::keyPressEvent(event); });
 }
 
 void PageListView::mouseReleaseEvent(QMouseEvent *event)

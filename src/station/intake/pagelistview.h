@@ -14,6 +14,11 @@ public:
 
     // The index of the item at a point of the viewport, -1 for none.
     int itemIndexAt(const QPoint &point) const;
+    // The highlighted item: the page the commands act on. -1 for none.
+    int highlightedItem() const;
+    // Highlights the item (none for an index out of range) without
+    // reporting it as moved.
+    void setHighlightedItem(int item);
     // Sets the thumbnail size; items are laid out on a grid that fits it.
     void setThumbnailSide(int side);
 
@@ -23,6 +28,9 @@ signals:
     void dropped(int targetItem);
     void captionEdited(int item, const QString &text);
     void mouseReleased(Qt::MouseButton button, int item);
+    // The operator moved the highlight (a press, a drag over items, a key):
+    // item is the one highlighted now, -1 for none.
+    void highlightMoved(int item);
 
 protected:
     void startDrag(Qt::DropActions supportedActions) override;
@@ -30,11 +38,16 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void initViewItemOption(QStyleOptionViewItem *option) const override;
 
 private:
     bool fromThisView(const QDropEvent *event) const;
+    // Runs an input event through the base class and reports a highlight it moved.
+    template <typename Handle>
+    void reportingHighlight(Handle handle);
 };
 
 } // namespace vexa

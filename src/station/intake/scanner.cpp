@@ -16,18 +16,26 @@ namespace vexa {
 namespace {
 
 // One open device; the scan in progress is cancelled and the device closed
-// on every way out.
+// on every way out. While it is open, the watch may stop it from another
+// thread (the library allows sane_cancel from anywhere).
 class SaneDevice {
 public:
-    explicit SaneDevice(const QString &name)
+    SaneDevice(const QString &name, ScanWatch *watch) : watch_(watch)
     {
         const QByteArray latin = name.toLocal8Bit();
         if (sane_open(latin.constData(), &handle_) != SANE_STATUS_GOOD)
             handle_ = nullptr;
+        if (handle_ && watch_) {
+            watch_->alive();
+            SANE_Handle handle = handle_;
+            watch_->deviceOpened([handle] { sane_cancel(handle); });
+        }
     }
     ~SaneDevice()
     {
         if (handle_) {
+            if (watch_)
+                watch_->deviceClosing();
             sane_cancel(handle_);
             sane_close(handle_);
         }
@@ -40,7 +48,13 @@ public:
 
 private:
     SANE_Handle handle_ = nullptr;
+    ScanWatch *watch_ = nullptr;
 };
+
+bool stopRequested(const ScanWatch *watch)
+{
+    return watch && watch->stopRequested();
+}
 
 ScanStatus statusOf(SANE_Status status)
 {
@@ -79,7 +93,7 @@ bool plausible(const SANE_Parameters &p)
     return true;
 }
 
-std::pair<ScanStatus, Frame> readFrame(SANE_Handle handle)
+std::pair<ScanStatus, Frame> readFrame(SANE_Handle handle, ScanWatch *watch)
 {
     Frame frame;
     SANE_Status status = sane_get_parameters(handle, &frame.params);
@@ -98,6 +112,11 @@ std::pair<ScanStatus, Frame> readFrame(SANE_Handle handle)
     for (;;) {
         SANE_Int length = 0;
         status = sane_read(handle, buffer, sizeof buffer, &length);
+        if (watch)
+            watch->alive();
+        // A stop that came while the device was still sending.
+        if (stopRequested(watch))
+            return {ScanStatus::Cancelled, {}};
         if (status == SANE_STATUS_EOF)
             break;
         if (status != SANE_STATUS_GOOD)
@@ -210,14 +229,14 @@ std::vector<ScanSource> Scanner::sources()
     return result;
 }
 
-ScanResult Scanner::acquire(const QString &deviceName)
+ScanResult Scanner::acquire(const QString &deviceName, ScanWatch *watch)
 {
     ScanResult result;
     if (!started_) {
         result.status = ScanStatus::NoDevice;
         return result;
     }
-    SaneDevice device(deviceName);
+    SaneDevice device(deviceName, watch);
     if (!device) {
         result.status = ScanStatus::NoDevice;
         return result;
@@ -226,12 +245,18 @@ ScanResult Scanner::acquire(const QString &deviceName)
     // Three-pass devices send red, green and blue as separate frames, each
     // started anew; no device sends more than that for one page.
     for (int pass = 0; pass < 3; ++pass) {
+        if (stopRequested(watch)) {
+            result.status = ScanStatus::Cancelled;
+            return result;
+        }
         const SANE_Status started = sane_start(device.get());
+        if (watch)
+            watch->alive();
         if (started != SANE_STATUS_GOOD) {
             result.status = statusOf(started);
             return result;
         }
-        auto [status, frame] = readFrame(device.get());
+        auto [status, frame] = readFrame(device.get(), watch);
         if (status != ScanStatus::Ok) {
             result.status = status;
             return result;

@@ -5,6 +5,7 @@
 // for the command that needs it.
 #include <QImage>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace vexa {
@@ -26,6 +27,22 @@ struct ScanResult {
     QImage image; // Grayscale8 or RGB888 when Ok
 };
 
+// Someone watching an acquisition from another thread: told of every sign
+// of life of the device, able to stop it while it is open.
+class ScanWatch {
+public:
+    virtual ~ScanWatch() = default;
+    // The device answered: it opened, started, or sent data.
+    virtual void alive() = 0;
+    // The device is open: until deviceClosing, stopDevice stops the
+    // acquisition from any thread.
+    virtual void deviceOpened(std::function<void()> stopDevice) = 0;
+    // The device is about to close; returns once no stop is running.
+    virtual void deviceClosing() = 0;
+    // True once the watcher asked for the acquisition to end.
+    virtual bool stopRequested() const = 0;
+};
+
 class Scanner {
 public:
     Scanner();
@@ -39,8 +56,9 @@ public:
     // The devices the library finds now.
     std::vector<ScanSource> sources();
 
-    // One page from the device, with the device's own settings.
-    ScanResult acquire(const QString &deviceName);
+    // One page from the device, with the device's own settings; watch, when
+    // given, follows it and can stop it (the result is then Cancelled).
+    ScanResult acquire(const QString &deviceName, ScanWatch *watch = nullptr);
 
 private:
     bool started_ = false;

@@ -3,6 +3,7 @@
 #include "filing/pdf/jpegcodec.h"
 #include "filing/pdf/pagebitmap.h"
 #include "intake/pageimage.h"
+#include "pageimage/pagescale.h"
 
 #include <QFile>
 #include <QPainter>
@@ -29,17 +30,26 @@ enum class JpegThumb { Made, Unreadable, TryGeneralReader };
 
 JpegThumb jpegThumbnail(QFile &file, int side, bool stretch, QImage *out)
 {
-    if (file.size() > kMaxJpegFileBytes)
+    const qint64 size = file.size();
+    if (size > kMaxJpegFileBytes)
         return JpegThumb::Unreadable;
-    QByteArray jpeg;
-    const std::optional<pdf::JpegHeader> header = pdf::readJpegFileHeader(file, &jpeg);
+    // One buffer of the file's size, filled in two reads: growing the buffer
+    // for the second read took fresh memory for every page and cost nearly
+    // as much as the decode. Its memory is taken only as it is filled, so a
+    // file refused after its header never occupies more than the first part.
+    QByteArray jpeg(size, Qt::Uninitialized);
+    const qint64 headBytes = std::min(size, kJpegHeaderBytes);
+    if (file.read(jpeg.data(), headBytes) != headBytes)
+        return JpegThumb::TryGeneralReader;
+    const std::optional<pdf::JpegHeader> header =
+        pdf::readJpegHeader(QByteArray::fromRawData(jpeg.constData(), headBytes));
     if (!header || header->cmyk)
         return JpegThumb::TryGeneralReader;
     const QSize full = header->size;
     // The same bound as every other page the station reads.
     if (qint64(full.width()) * full.height() > kMaxPagePixels)
         return JpegThumb::Unreadable;
-    if (!pdf::readJpegFileRest(file, &jpeg))
+    if (file.read(jpeg.data() + headBytes, size - headBytes) != size - headBytes)
         return JpegThumb::Unreadable;
     const QSize placed = stretch ? QSize(side, side) : thumbnailFitRect(full, side).size();
     const QSize decodeSize = pdf::jpegDecodeSize(full, placed.expandedTo(QSize(1, 1)));
@@ -87,7 +97,7 @@ QImage thumbnailSquare(const QImage &source, QSize fullSize, int side, bool stre
     if (target.isEmpty())
         return square; // a sliver too thin to show: the white square alone
     // Area-averaging reduction keeps thin pen strokes of a scan visible.
-    const QImage scaled = source.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage scaled = scaledPage(source, target.size());
     QPainter painter(&square);
     painter.drawImage(target.topLeft(), scaled);
     painter.end();

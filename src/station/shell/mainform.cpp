@@ -21,6 +21,7 @@
 #include "intake/pagemoves.h"
 #include "intake/readset.h"
 #include "intake/scanner.h"
+#include "intake/scanprogress.h"
 #include "intake/scansourcedialog.h"
 #include "text/cp932.h"
 #include "qrdecode/qrdecode.h"
@@ -201,6 +202,7 @@ void TMainForm::buildTabs()
     connect(pageView, &PageListView::dropped, this, &TMainForm::ListView1DragDrop);
     connect(pageView, &PageListView::captionEdited, this, &TMainForm::ListView1Edited);
     connect(pageView, &PageListView::mouseReleased, this, &TMainForm::ListView1MouseUp);
+    connect(pageView, &PageListView::highlightMoved, this, &TMainForm::ListView1HighlightMoved);
 
     TabSheet1 = new QWidget(PageControl1);
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
@@ -425,6 +427,12 @@ const QString kChoiceCancelled = QStringLiteral("読み込みファイルの指�
 const QString kOtherFolder = QStringLiteral("読み込みフォルダーの指定はキャンセルされました。");
 const QString kImportDone = QStringLiteral("インポート完了");
 const QString kScanNotSaved = QStringLiteral("＊＊＊　ファイル保存に失敗しました。");
+const QString kScannerNotAnswering = QStringLiteral("＊＊＊　スキャナーが応答しません。");
+const QString kScannerStillBusy = QStringLiteral("＊＊＊　スキャナーが前の操作から戻っていません。");
+const QString kSourceCaption = QStringLiteral("Ｔｗａｉｎ装置選択");
+const QString kReadCaption = QStringLiteral("Ｔｗａｉｎ読み取り");
+const QString kSearchingText = QStringLiteral("スキャナーを探しています。");
+const QString kScanningText = QStringLiteral("スキャナーから読み取っています。");
 const QString kPleaseWait = QStringLiteral("少々お待ちください。");
 const QString kRedisplayError = QStringLiteral("表示エラーです。");
 constexpr int kCaptionBytes = 18;
@@ -496,6 +504,7 @@ void TMainForm::appendPage(const QString &file, const QString &folder)
     // MakeThumbnail has just read this file's DICOM text, or emptied it.
     if (isDicomFile(file) && settings_->DicomText && !dicomTextLines_.isEmpty())
         page.noteLines = dicomTextLines_;
+    takenIn_.remember(pageFilePath(page));
     pages_.push_back(page);
     ListView1->addItem(newPageItem(ThumbNailList.icon(page.thumbnailIndex), QString()));
     ListView1->viewport()->repaint();
@@ -518,15 +527,17 @@ void TMainForm::ReadScannerFolder(bool replace)
     }
     {
         PageListBusyScope busy(*this);
-        if (replace)
+        if (replace) {
             FreePageList();
+            takenIn_.forget();
+        }
         for (const QString &name : listPageFiles(folder, types)) {
             if (!replace && IsPageListed(name))
                 continue;
             appendPage(name, folder);
         }
         selectedPage = 0;
-        ListView1->setCurrentRow(selectedPage);
+        showSelectedPage();
         StatusPanel0->setText(QString::number(pages_.size()));
     }
     RefreshCheckTab();
@@ -568,8 +579,10 @@ void TMainForm::ChooseScannerFiles(bool replace)
 
 void TMainForm::AddChosenFiles(const QStringList &chosen, bool replace)
 {
-    if (replace)
+    if (replace) {
         FreePageList();
+        takenIn_.forget();
+    }
     // Sequence 0 follows the chooser's list from its last entry to its first.
     const bool backwards = settings_->Sequence == 0;
     for (qsizetype n = 0; n < chosen.size(); ++n) {
@@ -579,7 +592,7 @@ void TMainForm::AddChosenFiles(const QStringList &chosen, bool replace)
         appendPage(file, QString());
     }
     selectedPage = 0;
-    ListView1->setCurrentRow(selectedPage);
+    showSelectedPage();
 }
 
 int TMainForm::MakeThumbnail(const QString &file)
@@ -625,15 +638,44 @@ void TMainForm::ReadFilesClick()
     showMessage(kImportDone);
 }
 
+std::shared_ptr<ScanJob> TMainForm::runScanJob(const std::function<std::shared_ptr<ScanJob>()> &start,
+                                               const QString &caption, const QString &text)
+{
+    // One session of the scanner library at a time.
+    if (scannerBusy()) {
+        showMessage(kScannerStillBusy);
+        return nullptr;
+    }
+    scanJob_ = start();
+    ScanProgress progress(caption, text, this);
+    progress.watch(scanJob_, scanWaitLimits);
+    prompts_.runModal(progress);
+    switch (progress.outcome()) {
+    case ScanProgress::Outcome::Finished:
+        return scanJob_;
+    case ScanProgress::Outcome::NotAnswering:
+        showMessage(kScannerNotAnswering);
+        return nullptr;
+    case ScanProgress::Outcome::Cancelled:
+    case ScanProgress::Outcome::Watching:
+        break;
+    }
+    scanJob_->cancel();
+    return nullptr;
+}
+
 void TMainForm::TwainSourceMenuClick()
 {
-    std::vector<ScanSource> sources;
-    {
-        Scanner scanner;
-        sources = scanner.sources();
+    clearMessage();
+    const std::shared_ptr<ScanJob> listing = runScanJob(&ScanJob::listSources, kSourceCaption, kSearchingText);
+    if (!listing) {
+        // No choice was made.
+        scanSource_.clear();
+        TwainReadMenu->setEnabled(false);
+        return;
     }
     ScanSourceDialog dialog(this);
-    dialog.setSources(sources, scanSource_);
+    dialog.setSources(listing->sources(), scanSource_);
     const bool chosen = prompts_.runModal(dialog) == QDialog::Accepted && !dialog.chosenSource().isEmpty();
     scanSource_ = chosen ? dialog.chosenSource() : QString();
     TwainReadMenu->setEnabled(chosen);
@@ -644,19 +686,19 @@ void TMainForm::TwainReadMenuClick()
     clearMessage();
     if (scanSource_.isEmpty())
         return;
-    ScanResult scan;
-    {
-        Scanner scanner;
-        scan = scanner.acquire(scanSource_);
-    }
+    const QString device = scanSource_;
+    const std::shared_ptr<ScanJob> acquisition =
+        runScanJob([&device] { return ScanJob::acquire(device); }, kReadCaption, kScanningText);
+    const ScanResult scan = acquisition ? acquisition->result() : ScanResult();
     // A failed or cancelled acquisition ends quietly.
     if (scan.status != ScanStatus::Ok)
         return;
-    const QString chosen = prompts_.chooseFileToSave(this, QString(), settings_->ScannerDir,
-                                                     chooserFilter(kScanSaveFilter));
-    if (chosen.isEmpty())
+    const OperatorPrompts::SaveChoice chosen =
+        prompts_.chooseFileAndTypeToSave(this, QString(), settings_->ScannerDir, chooserFilter(kScanSaveFilter));
+    if (chosen.file.isEmpty())
         return;
-    const QString file = withScanSaveExtension(chosen, scanSaveEntryFor(chosen));
+    // The type chosen in the chooser decides the extension and the format.
+    const QString file = withScanSaveExtension(chosen.file, scanSaveEntryOf(chosen.filter, chosen.file));
     if (!writeImageFile(scan.image, file))
         showMessage(kScanNotSaved);
 }
@@ -676,12 +718,18 @@ void TMainForm::N6Click()
 void TMainForm::ClearScannerFolder()
 {
     clearFolderFiles(settings_->ScannerDir, [this](const QString &name) { return askNextDeletion(*this, name); });
+    takenIn_.forget();
 }
 
-void TMainForm::ClearScannerFolder(const QStringList &onlyNames)
+void TMainForm::ClearTakenInFiles(const QStringList &notFiled)
 {
-    clearFolderFiles(
-        settings_->ScannerDir, [this](const QString &name) { return askNextDeletion(*this, name); }, &onlyNames);
+    QStringList keep;
+    for (const APageList &page : pages_) {
+        const QString path = pageFilePath(page);
+        if (page.thumbnailIndex >= 0 && notFiled.contains(path))
+            keep << path;
+    }
+    takenIn_.deleteUnchanged(keep, [this](const QString &name) { return askNextDeletion(*this, name); });
 }
 
 void TMainForm::ReadImageClick()
@@ -746,6 +794,7 @@ void TMainForm::ListView1MouseUp(Qt::MouseButton button, int item)
 {
     if (button != Qt::RightButton) {
         selectedPage = item;
+        showSelectedPage();
         return;
     }
     if (item < 0 || pageListBusy() || !windows_ || item >= int(pages_.size()))
@@ -764,8 +813,10 @@ void TMainForm::ListView1MouseUp(Qt::MouseButton button, int item)
     page.noteLines = notes.isEmpty() ? std::nullopt : std::optional<QStringList>(notes);
     ListView1->item(editorPage)->setText(page.bookmark);
     settings_->ShowImage = editor.zoomStep();
-    if (editor.imageSaved())
+    if (editor.imageSaved()) {
+        takenIn_.rewritten(pageFilePath(page));
         ReplaceThumbnail(pageFilePath(page), page.thumbnailIndex);
+    }
 }
 
 void TMainForm::PageDeleteMenuClick()
@@ -776,7 +827,20 @@ void TMainForm::PageDeleteMenuClick()
     pages_.erase(pages_.begin() + i);
     RefreshItems(i, int(pages_.size()) - 1);
     delete ListView1->takeItem(ListView1->count() - 1);
+    // The page that followed is the selected one now, or none after the last.
+    showSelectedPage();
     ListView1->viewport()->update();
+}
+
+void TMainForm::ListView1HighlightMoved(int item)
+{
+    selectedPage = item;
+}
+
+void TMainForm::showSelectedPage()
+{
+    if (auto *view = qobject_cast<PageListView *>(ListView1))
+        view->setHighlightedItem(selectedPage);
 }
 
 void TMainForm::PageRedispMenuClick()
@@ -814,8 +878,7 @@ bool TMainForm::RebuildPageView()
         ListView1->addItem(newPageItem(ThumbNailList.icon(page.thumbnailIndex), page.bookmark));
         ListView1->viewport()->repaint();
     }
-    if (selectedPage >= 0 && selectedPage < ListView1->count())
-        ListView1->setCurrentRow(selectedPage);
+    showSelectedPage();
     return true;
 }
 
@@ -1071,8 +1134,8 @@ void TMainForm::SaveButtonClick()
     RefreshCheckTab();
     StationSaveFeedback feedback(prompts_, this, *windows_);
     feedback.showStatus = [this](const QString &text) { showMessage(text); };
-    feedback.clearScannerFolder = [this](const QStringList &names) {
-        ClearScannerFolder(names);
+    feedback.clearScanner = [this](const QStringList &notFiled) {
+        ClearTakenInFiles(notFiled);
         FreePageList();
     };
     SavePipeline save(*settings_, *folder_, *table_);

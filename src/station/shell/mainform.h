@@ -3,12 +3,15 @@
 // number boxes, the four tabs, the status bar and the menus. It owns the
 // settings, the chart table, the folder object, the page list and every
 // other window of the station for the whole run.
+#include "intake/intakefiles.h"
 #include "intake/pagerecord.h"
+#include "intake/scanjob.h"
 #include "intake/thumbnails.h"
 
 #include <QImage>
 #include <QMainWindow>
 #include <QSet>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -113,10 +116,14 @@ public:
     void ReadScannerFolder(bool replace);
     void ChooseScannerFiles(bool replace);
     void AddChosenFiles(const QStringList &chosen, bool replace);
-    // Deletes the scanner folder's plain files (TNotDelete asks on a
-    // failure); with onlyNames, only the files of those names.
+    // Deletes the scanner folder's files (TNotDelete asks on a failure).
     void ClearScannerFolder();
-    void ClearScannerFolder(const QStringList &onlyNames);
+    // After a save: deletes the files the intakes of the page list took in
+    // and that are still as they were then (TNotDelete asks on a failure).
+    // A page the save could not place (notFiled) stays when its thumbnail
+    // was made: it is not in the chart. A file the intake could not read
+    // goes with the rest.
+    void ClearTakenInFiles(const QStringList &notFiled);
     // Thumbnail of a page file (a bare name is taken in the scanner folder)
     // appended to ThumbNailList: its index, or -1 when it cannot be read.
     int MakeThumbnail(const QString &file);
@@ -131,6 +138,8 @@ public:
     void ListView1DragDrop(int targetItem); // -1: dropped where there is no item
     void ListView1Edited(int item, const QString &text);
     void ListView1MouseUp(Qt::MouseButton button, int item);
+    // The operator moved the view's highlight: it names the selected page.
+    void ListView1HighlightMoved(int item);
     void PageDeleteMenuClick();
     void PageRedispMenuClick();
     void RefreshItems(int first, int last);
@@ -138,6 +147,10 @@ public:
     void ReplaceThumbnail(const QString &file, int thumbnailIndex);
     ThumbnailList ThumbNailList;
     int editorPage = -1;
+    // How long scanning waits on a device that does not answer.
+    ScanWaitLimits scanWaitLimits;
+    // True while a scanner job the station left is still in the library.
+    bool scannerBusy() const { return scanJob_ && !scanJob_->finished(); }
     // True while a long page-list operation lets events through (a thumbnail
     // rebuild, a save): page-list commands and handlers then change nothing.
     bool pageListBusy() const { return pageListBusy_ > 0; }
@@ -275,10 +288,19 @@ private:
     // Page list state: the drag source (-1 unknown), the busy count, the
     // scanner device chosen for scanning (empty: none).
     void startPageIntake();
+    // Highlights the selected page in the view (none when no page has that index).
+    void showSelectedPage();
     void appendPage(const QString &file, const QString &folder);
+    TakenInFiles takenIn_;
     int dragSource_ = -1;
     int pageListBusy_ = 0;
     QString scanSource_;
+    // Runs a scanner job behind the progress window: the job when it
+    // finished; none when it was cancelled, stopped answering (reported),
+    // or an earlier job still holds the scanner library (reported).
+    std::shared_ptr<ScanJob> runScanJob(const std::function<std::shared_ptr<ScanJob>()> &start,
+                                        const QString &caption, const QString &text);
+    std::shared_ptr<ScanJob> scanJob_; // the last one; it may still run after the window left it
     StationWindows *windows_ = nullptr;
     QSet<const QAction *> unbuilt_;
     // Names of the list files that were there but did not load: never written back.

@@ -84,8 +84,12 @@ TEST_F(StationSave, SaveFilesThePagesLogsAndRecordsThemAndClearsOnlyItsFiles)
     s.KeyWordUse = true;
     s.UseKeyLabel1 = true;
     addPage(QStringLiteral("page01.jpg"), 1);
-    addPage(QStringLiteral("page02.jpg"), 2, QStringLiteral("外来"));
+    addPage(QStringLiteral("page02.jpg"), 2);
     addPage(QStringLiteral("page03.jpg"), 3);
+    // Clearing deletes what the intake took in.
+    form().ScannerOpenClick();
+    ASSERT_EQ(form().pages().size(), 3u);
+    form().pages()[1].bookmark = QStringLiteral("外来");
     numberedPage(9).save(QDir(s.ScannerDir).filePath(QStringLiteral("page04.jpg"))); // arrived after the intake
     form().IdEdit->setText(QStringLiteral("12345"));
     form().TabSheet5->KeyBox[0]->setEditText(QStringLiteral("内科"));

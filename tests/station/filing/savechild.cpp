@@ -36,7 +36,7 @@ struct QuietFeedback : SaveFeedback {
     void dicomMessage(const QString &) override {}
     void addErrorLogLine(const QString &) override {}
     void addSaveLogLine(const QString &) override {}
-    void clearScannerFiles(const QStringList &) override {}
+    void clearScannerFolder(const QStringList &) override {}
 
     static void report(const char *what, const QString &text)
     {

@@ -31,7 +31,9 @@ struct RecordingFeedback : SaveFeedback {
     QStringList dicomMessages;
     QStringList errorLog;
     QStringList saveLog;
-    std::vector<QStringList> cleared; // one entry per clearing
+    int clearings = 0;
+    QStringList notFiled;             // what the last clearing was told was not filed
+    std::function<void()> onClear;    // runs when the scanner folder is cleared
     std::function<void()> onEvents;   // runs where the save lets events through
 
     void status(const QString &text) override { statuses << text; }
@@ -46,7 +48,13 @@ struct RecordingFeedback : SaveFeedback {
     void dicomMessage(const QString &text) override { dicomMessages << text; }
     void addErrorLogLine(const QString &line) override { errorLog << line; }
     void addSaveLogLine(const QString &line) override { saveLog << line; }
-    void clearScannerFiles(const QStringList &names) override { cleared.push_back(names); }
+    void clearScannerFolder(const QStringList &files) override
+    {
+        ++clearings;
+        notFiled = files;
+        if (onClear)
+            onClear();
+    }
 };
 
 inline QDateTime saveTime(int day = 5)

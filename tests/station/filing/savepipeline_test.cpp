@@ -1,8 +1,7 @@
 // Save on its own: the checks in their order, the chart file name, the
 // overwrite and folder rules, the PDF in the patient's folder (checked with
-// qpdf), the log lines, the table row, and the two mended faults: an old
-// chart survives a failed save, and the scanner folder clearing takes only
-// the files the save had in its page list.
+// qpdf), the log lines, the table row, an old chart that survives a failed
+// save, and when the scanner folder is cleared.
 
 #include "savefixture.h"
 
@@ -148,7 +147,7 @@ TEST_F(Save, FilesThePagesAfterTheCoverWithBookmarksNotesLogLineAndRow)
     EXPECT_EQ(rows(), QStringList{QStringLiteral("12345|3|2007-03-05 14:30:00|") + chart + QStringLiteral("|内科||")
                                   + QString(25, QChar(u'あ')) + QStringLiteral("|||||")});
     EXPECT_TRUE(feedback.windows.isEmpty());
-    EXPECT_TRUE(feedback.cleared.empty()); // FolderClear is off
+    EXPECT_EQ(feedback.clearings, 0); // FolderClear is off
     // Nothing else is touched: the page files stay.
     EXPECT_EQ(filesBelow(scanner), (QStringList{"p1.jpg", "p2.png", "p3.jpg"}));
 }
@@ -215,7 +214,7 @@ TEST_F(Save, ASaveThatWouldFileNoPageWritesNothing)
         EXPECT_EQ(feedback.statuses.last(), c.status);
         EXPECT_FALSE(feedback.statuses.contains(QStringLiteral("保存しました。")));
         EXPECT_TRUE(feedback.saveLog.isEmpty());
-        EXPECT_TRUE(feedback.cleared.empty());
+        EXPECT_EQ(feedback.clearings, 0);
         EXPECT_TRUE(feedback.fileErrors.isEmpty());
         EXPECT_EQ(filesBelow(chartFolder(12345)), QStringList{QStringLiteral("HP_12345_0.pdf")});
         QFile check(chart);
@@ -464,33 +463,47 @@ TEST_F(Save, TheOldChartStaysUntilTheNewOneIsComplete)
     EXPECT_TRUE(oldContent().startsWith("%PDF-"));
 }
 
-TEST_F(Save, FolderClearTakesOnlyTheScannerFilesOfThePageList)
+// Which files go is the station's to know (its intake took them in); the
+// save asks for the clearing once the chart is in place, before the log line,
+// and tells which of its pages are not in the chart (the cover left out on
+// purpose is not among them).
+TEST_F(Save, FolderClearComesOnceTheChartIsInPlace)
 {
     settings.FolderClear = true;
-    const PageList pages = {page(scan(QStringLiteral("cover.jpg"))), page(scan(QStringLiteral("p2.jpg"))),
-                            page(QDir(settings.ScannerDir).filePath(scan(QStringLiteral("p3.jpg")))),
-                            page(root.file(QStringLiteral("outside.jpg")))};
-    numberedPage(9).save(root.file(QStringLiteral("outside.jpg")));
-    scan(QStringLiteral("arrived-later.jpg")); // never taken into the page list
-    // A page that cannot be read is not in the chart, so it must stay.
     const QString damaged = QDir(settings.ScannerDir).filePath(QStringLiteral("damaged.jpg"));
     {
         QFile f(damaged);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("\xFF\xD8 not a picture");
+        ASSERT_GT(f.write("\xFF\xD8\xFF not a picture"), 0);
     }
-    PageList withDamaged = pages;
-    withDamaged.push_back(page(QStringLiteral("damaged.jpg")));
-    EXPECT_EQ(save(withDamaged), SaveOutcome::Saved);
-    ASSERT_EQ(feedback.cleared.size(), 1u);
-    EXPECT_EQ(feedback.cleared[0], (QStringList{"cover.jpg", "p2.jpg", "p3.jpg"}));
-    // The clearing comes before the log line.
+    const PageList pages = {page(scan(QStringLiteral("cover.jpg"))), page(scan(QStringLiteral("p2.jpg"))),
+                            page(QStringLiteral("damaged.jpg")), page(QStringLiteral("gone.jpg"))};
+    bool chartInPlace = false;
+    qsizetype logLines = -1;
+    feedback.onClear = [&] {
+        chartInPlace = QFileInfo::exists(chartFolder(12345) + QStringLiteral("/HP_12345_0.pdf"));
+        logLines = feedback.saveLog.size();
+    };
+    EXPECT_EQ(save(pages), SaveOutcome::Saved);
+    EXPECT_EQ(feedback.clearings, 1);
+    EXPECT_EQ(feedback.notFiled,
+              QStringList({damaged, QDir(settings.ScannerDir).filePath(QStringLiteral("gone.jpg"))}));
+    EXPECT_TRUE(chartInPlace);
+    EXPECT_EQ(logLines, 0);
     EXPECT_EQ(feedback.saveLog.size(), 1);
+    // The save deletes nothing itself.
+    EXPECT_TRUE(QFileInfo::exists(damaged));
+    EXPECT_TRUE(QFileInfo::exists(QDir(settings.ScannerDir).filePath(QStringLiteral("p2.jpg"))));
 
-    // Nothing is cleared when the save stops before writing.
+    // Nothing is cleared when the save stops before writing, or when the
+    // chart could not be written.
     feedback = RecordingFeedback();
     EXPECT_EQ(save(pages, QStringLiteral("0")), SaveOutcome::PatientNumberError);
-    EXPECT_TRUE(feedback.cleared.empty());
+    {
+        FileSizeLimit limit(1024);
+        EXPECT_EQ(save(pages, QStringLiteral("12345"), QStringLiteral("1")), SaveOutcome::PdfNotWritten);
+    }
+    EXPECT_EQ(feedback.clearings, 0);
 }
 
 TEST_F(Save, ATableFailureKeepsThePdfAndTheLogLineAndRepeats)

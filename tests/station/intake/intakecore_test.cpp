@@ -2,6 +2,7 @@
 // page files of every kind (and bad ones) into thumbnails, the move rule of
 // the page list, listing the scanner folder, the chooser filters, the file
 // import and the folder clearing.
+#include "filing/pdf/pagebitmap.h"
 #include "intake/intakefiles.h"
 #include "intake/pagemoves.h"
 #include "intake/thumbnails.h"
@@ -15,6 +16,8 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace vexa;
 using vexa::test::TempFolder;
@@ -197,6 +200,75 @@ TEST(LoadThumbnail, EveryFormatByContentAndJpegAtReducedScale)
         const QImage thumb = loadThumbnail(folder.file(name), 96, false);
         ASSERT_EQ(thumb.size(), QSize(96, 96));
         EXPECT_FALSE(drawnArea(thumb).isEmpty());
+    }
+}
+
+// Black-and-white scans (1-bit pages) shrink through grey: thin strokes
+// become grey instead of black dots on white, and a page of one colour keeps
+// it instead of turning into noise. The PDF's pages, stretched or scaled
+// down to fit, take the same scaling.
+TEST(LoadThumbnail, OneBitPagesShrinkThroughGrey)
+{
+    // A4 at 300 dpi. Thin lines, one pixel in eight: about 223 on average
+    // when shrunk, never near black.
+    QImage strokes(2480, 3508, QImage::Format_Mono);
+    strokes.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    strokes.fill(0);
+    for (int y = 0; y < strokes.height(); y += 8)
+        std::memset(strokes.scanLine(y), 0xFF, size_t(strokes.bytesPerLine()));
+    // One colour that is neither black nor white: paper of a grey tone (a
+    // colour table only PNG keeps).
+    QImage paper(2480, 3508, QImage::Format_Mono);
+    paper.setColorTable({qRgb(200, 200, 200), qRgb(0, 0, 0)});
+    paper.fill(0);
+
+    struct Page {
+        const char *name;
+        QImage image;
+        int grey;   // the average tone
+        int spread; // how far a pixel may lie from it (lines fall unevenly on the pixels)
+        std::vector<const char *> formats;
+    };
+    TempFolder folder;
+    for (const Page &page : {Page{"strokes", strokes, 223, 50, {"png", "tiff"}}, Page{"paper", paper, 200, 3, {"png"}}}) {
+        auto expectGrey = [&](const QImage &picture, QRect area, const char *how) {
+            SCOPED_TRACE(testing::Message() << page.name << ", " << how);
+            ASSERT_FALSE(picture.isNull());
+            ASSERT_FALSE(area.isEmpty());
+            int lightest = 0, darkest = 255;
+            qint64 sum = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const int grey = qGray(picture.pixel(x, y));
+                    lightest = std::max(lightest, grey);
+                    darkest = std::min(darkest, grey);
+                    sum += grey;
+                }
+            EXPECT_NEAR(double(sum) / (qint64(area.width()) * area.height()), page.grey, 8);
+            EXPECT_GE(darkest, page.grey - page.spread);
+            EXPECT_LE(lightest, page.grey + page.spread);
+        };
+        for (const char *format : page.formats) {
+            const QString name = QStringLiteral("%1.%2").arg(page.name, format);
+            folder.write(name, encoded(page.image, format));
+            const QString file = folder.file(name);
+            ASSERT_EQ(QImage(file).depth(), 1) << format; // really a 1-bit file
+            for (int side : {64, 192}) {
+                const QImage thumb = loadThumbnail(file, side, false);
+                // Inside the drawn area, away from its edge pixels.
+                expectGrey(thumb, thumbnailFitRect(page.image.size(), side).adjusted(1, 1, -1, -1), format);
+            }
+            // The save reads the file and scales the page down to fit the
+            // content area of the standard page.
+            const std::optional<pdf::PageBitmap> fitted = pdf::loadPageBitmap(file, QSize(634, 934), false, {});
+            ASSERT_TRUE(fitted.has_value());
+            EXPECT_TRUE(fitted->fitted);
+            expectGrey(fitted->image, fitted->image.rect().adjusted(1, 1, -1, -1),
+                       qPrintable(QStringLiteral("PDF page fitted from ") + format));
+        }
+        const std::optional<pdf::PageBitmap> placed = pdf::placeImage(page.image, QSize(700, 1000), true);
+        ASSERT_TRUE(placed.has_value());
+        expectGrey(placed->image, placed->image.rect().adjusted(1, 1, -1, -1), "PDF page, stretched");
     }
 }
 
@@ -411,7 +483,7 @@ TEST(IntakeFiles, ImportCopiesInOrderAndStopsAtTheFirstFailure)
     EXPECT_EQ(result.failedPath, scanner.file("missing/one.jpg"));
 }
 
-TEST(IntakeFiles, ClearingKeepsFoldersHiddenFilesAndLinks)
+TEST(IntakeFiles, ClearingKeepsFoldersAndHiddenFilesAndRemovesLinksNotTargets)
 {
     TempFolder outside, folder;
     outside.write("target.jpg", "keep me");
@@ -422,38 +494,39 @@ TEST(IntakeFiles, ClearingKeepsFoldersHiddenFilesAndLinks)
     folder.write("sub/inner.jpg", "x");
     QFile::link(outside.file("target.jpg"), folder.file("link.jpg"));
     QFile::setPermissions(folder.file("ro.png"), QFileDevice::ReadOwner);
+    QFile::setPermissions(outside.file("target.jpg"), QFileDevice::ReadOwner);
 
     QStringList asked;
     clearFolderFiles(folder.path(), [&](const QString &name) { asked << name; return true; });
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                             QDir::Name),
-              QStringList({".hidden", "link.jpg", "sub"}));
+              QStringList({".hidden", "sub"}));
     EXPECT_TRUE(QFile::exists(folder.file("sub/inner.jpg")));
     EXPECT_EQ(outside.read("target.jpg"), "keep me");
-
-    // Only the named files.
-    for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
-        folder.write(name, "x");
-    const QStringList only = {"a.jpg", "c.jpg", "absent.jpg"};
-    clearFolderFiles(folder.path(), [](const QString &) { return true; }, &only);
-    EXPECT_FALSE(QFile::exists(folder.file("a.jpg")));
-    EXPECT_TRUE(QFile::exists(folder.file("b.jpg")));
-    EXPECT_FALSE(QFile::exists(folder.file("c.jpg")));
+    EXPECT_FALSE(QFile::permissions(outside.file("target.jpg")) & QFileDevice::WriteOwner);
 }
 
 TEST(IntakeFiles, ClearingAsksOnEachFailureAndCanStop)
 {
     // Files of the process information folder can never be deleted, not
     // even with every right.
-    const QString folder = QStringLiteral("/proc/self");
-    const QStringList only = {"environ", "limits", "status"};
-    ASSERT_TRUE(QFileInfo(folder + "/status").isFile());
+    const QStringList names = {"environ", "limits", "status"};
+    ASSERT_TRUE(QFileInfo("/proc/self/status").isFile());
+    auto takenIn = [&] {
+        TakenInFiles files;
+        for (const QString &name : names)
+            files.remember("/proc/self/" + name);
+        return files;
+    };
     QStringList asked;
-    clearFolderFiles(folder, [&](const QString &name) { asked << name; return true; }, &only);
-    EXPECT_EQ(asked, only);
+    TakenInFiles files = takenIn();
+    files.deleteUnchanged({}, [&](const QString &name) { asked << name; return true; });
+    EXPECT_EQ(asked, names);
+    EXPECT_TRUE(files.isEmpty());
     asked.clear();
-    clearFolderFiles(folder, [&](const QString &name) { asked << name; return false; }, &only);
+    files = takenIn();
+    files.deleteUnchanged({}, [&](const QString &name) { asked << name; return false; });
     EXPECT_EQ(asked, QStringList({"environ"}));
-    EXPECT_TRUE(QFileInfo(folder + "/status").isFile());
+    EXPECT_TRUE(QFileInfo("/proc/self/status").isFile());
 }

@@ -25,6 +25,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QKeyEvent>
 #include <QLabel>
@@ -32,6 +34,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QProcess>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -44,6 +47,8 @@
 
 #include <QRandomGenerator>
 #include <sys/resource.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vexa;
@@ -104,6 +109,8 @@ protected:
         station = std::make_unique<Station>(program, store, prompts);
         station->start();
         f().settings().ScannerDir = scan.path();
+        // Scanning waits in its progress window for real.
+        prompts.modalScripts["ScanProgress"] = [](QDialog &d) { return d.exec(); };
     }
     TMainForm &f() { return station->form; }
     StationWindows &w() { return station->windows; }
@@ -371,6 +378,71 @@ TEST_F(IntakeStationTest, ClearingTheScannerFolderIsConfirmed)
     EXPECT_TRUE(QFileInfo(QStringLiteral("/proc/self/") + named[0]).isFile());
     EXPECT_EQ(w().NotDelete->windowTitle(), "警告");
     EXPECT_EQ(w().NotDelete->Label2->text(), "ファイルの削除ができません。");
+}
+
+// A save with FolderClear on deletes every file the intake took in, also the
+// pages deleted from the list, pages the intake could not read and links (the
+// link, not its target); it keeps what arrived after the intake, so the next
+// intake starts with the next chart's cover sheet, and a page the intake read
+// but the save could not place: that page is not in the chart.
+TEST_F(IntakeStationTest, ClearingAfterASaveDeletesWhatTheIntakeTookInAndNothingNewer)
+{
+    TempFolder outside, charts;
+    writeImage(outside.file("target.png"), colourPage(Qt::cyan), "png");
+    for (const char *name : {"cover.png", "deleted.png", "edited.png", "p1.png", "refused.png", "rewritten.png"})
+        writeImage(scan.file(name), colourPage(Qt::red), "png");
+    scan.write("damaged.png", "not a picture");
+    scan.write("notes.txt", "never a page");
+    ASSERT_TRUE(QFile::link(outside.file("target.png"), scan.file("link.png")));
+    f().ScannerOpenClick();
+    ASSERT_EQ(files(), QStringList({"cover.png", "damaged.png", "deleted.png", "edited.png", "link.png", "p1.png",
+                                    "refused.png", "rewritten.png"}));
+
+    f().ListView1MouseUp(Qt::LeftButton, 2);
+    f().PageDeleteMenuClick();
+    ASSERT_EQ(files().size(), 7);
+    // The station's own page editor writes a page anew: still the intake's.
+    prompts.modalScripts["TImageShow"] = [](QDialog &d) {
+        auto &editor = static_cast<TImageShow &>(d);
+        editor.RotLeftBtnClick();
+        editor.SaveMenuClick();
+        return int(QDialog::Accepted);
+    };
+    f().ListView1MouseUp(Qt::RightButton, 2);
+    ASSERT_EQ(QImage(scan.file("edited.png")).size(), QSize(200, 300));
+    // After the intake: a new page arrives, another is written anew.
+    writeImage(scan.file("0late.png"), colourPage(Qt::green), "png");
+    writeImage(scan.file("rewritten.png"), colourPage(Qt::blue, 320, 240), "png");
+    // A page the intake read that the save cannot place, still the same file
+    // to the station (same object, size and modification time).
+    {
+        const QByteArray path = QFile::encodeName(scan.file("refused.png"));
+        struct stat before {};
+        ASSERT_EQ(::stat(path.constData(), &before), 0);
+        QFile page(scan.file("refused.png"));
+        ASSERT_TRUE(page.open(QIODevice::ReadWrite));
+        ASSERT_EQ(page.write(QByteArray(before.st_size, 'x')), qint64(before.st_size));
+        page.close();
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+        ASSERT_TRUE(QImage(scan.file("refused.png")).isNull());
+    }
+
+    TRegistory &s = f().settings();
+    s.Target = charts.path();
+    s.FolderClear = true;
+    s.WriteDate = false;
+    f().IdEdit->setText("12345");
+    f().SaveButtonClick();
+    ASSERT_EQ(f().message(), "保存しました。2ページは読み込めないため保存していません。");
+
+    EXPECT_EQ(QDir(scan.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                          QDir::Name),
+              QStringList({"0late.png", "notes.txt", "refused.png", "rewritten.png"}));
+    EXPECT_EQ(QImage(outside.file("target.png")).pixelColor(1, 1), QColor(Qt::cyan));
+    EXPECT_TRUE(f().pages().empty());
+    f().ScannerOpenClick();
+    EXPECT_EQ(files(), QStringList({"0late.png", "refused.png", "rewritten.png"}));
 }
 
 TEST_F(IntakeStationTest, DeletingPagesKeepsTheSelectedIndex)
@@ -685,6 +757,7 @@ TEST_F(IntakeStationTest, ScanningChoosesADeviceAndSavesOnePage)
 
     // Saved with the extension of the type chosen, not into the page list.
     prompts.chosenFiles.push_back({scan.file("scanned.tiff")});
+    prompts.chosenFilterEntries.push_back(2);
     f().TwainReadMenuClick();
     EXPECT_EQ(prompts.records.back().kind, "save");
     const QImage saved(scan.file("scanned.tif"));
@@ -710,6 +783,111 @@ TEST_F(IntakeStationTest, ScanningChoosesADeviceAndSavesOnePage)
     prompts.modalScripts.erase("ScanSourceDialog");
     f().TwainSourceMenuClick();
     EXPECT_FALSE(f().TwainReadMenu->isEnabled());
+}
+
+// The saved scan takes the file type chosen in the save chooser: its
+// extension and its format, whatever extension was typed.
+TEST_F(IntakeStationTest, ScanSaveFollowsTheChosenFileType)
+{
+    vexa::test::SaneConfig::instance().useTestDevices("mode Color\ntest-picture \"Color pattern\"\n");
+    prompts.modalScripts["ScanSourceDialog"] = [](QDialog &d) {
+        static_cast<ScanSourceDialog &>(d).selectSource(0);
+        return int(QDialog::Accepted);
+    };
+    f().TwainSourceMenuClick();
+    ASSERT_TRUE(f().TwainReadMenu->isEnabled());
+    struct Case {
+        const char *typed;
+        int entry; // JPEG, BMP, TIFF, PNG
+        const char *written;
+        QByteArray format;
+    };
+    const Case cases[] = {
+        {"first", 0, "first.jpg", "jpeg"},
+        {"second.png", 2, "second.tif", "tiff"},
+        {"third.jpg", 3, "third.png", "png"},
+        {"fourth.tiff", 1, "fourth.bmp", "bmp"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        prompts.chosenFiles.push_back({scan.file(c.typed)});
+        prompts.chosenFilterEntries.push_back(c.entry);
+        f().TwainReadMenuClick();
+        EXPECT_EQ(f().message(), "");
+        QImageReader reader(scan.file(c.written));
+        reader.setDecideFormatFromContent(true);
+        EXPECT_EQ(reader.format(), c.format);
+        EXPECT_NEAR(reader.size().width(), 157, 1);
+    }
+    EXPECT_EQ(QDir(scan.path()).entryList(QDir::Files, QDir::Name),
+              QStringList({"first.jpg", "fourth.bmp", "second.tif", "third.png"}));
+}
+
+// Scanning leaves the station responsive: the operator's cancel reaches a
+// running acquisition and really ends it, and a scanner that stops
+// answering ends the command with a message instead of holding the station.
+TEST_F(IntakeStationTest, ScanningCanBeCancelledAndAScannerThatStopsAnsweringIsLeft)
+{
+    vexa::test::SaneConfig &config = vexa::test::SaneConfig::instance();
+    config.useTestDevices("mode Gray\n");
+    prompts.modalScripts["ScanSourceDialog"] = [](QDialog &d) {
+        static_cast<ScanSourceDialog &>(d).selectSource(0);
+        return int(QDialog::Accepted);
+    };
+    f().TwainSourceMenuClick();
+    ASSERT_TRUE(f().TwainReadMenu->isEnabled());
+
+    // About 14 seconds of data, 64 kB every 0.2 seconds: cancelled after 0.3.
+    config.useTestDevices("mode Gray\nresolution 600\nread-delay true\nread-delay-duration 200000\n");
+    bool cancelled = false;
+    prompts.modalScripts["ScanProgress"] = [&](QDialog &d) {
+        QTimer::singleShot(300, &d, [&] {
+            auto *cancel = d.findChild<QPushButton *>("CancelBtn");
+            ASSERT_NE(cancel, nullptr);
+            cancel->click();
+            cancelled = true;
+        });
+        return d.exec();
+    };
+    QElapsedTimer clock;
+    clock.start();
+    f().TwainReadMenuClick();
+    EXPECT_TRUE(cancelled);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(prompts.count("save"), 0);
+    EXPECT_EQ(f().message(), "");
+
+    // The cancelled acquisition is over: the next one runs at once.
+    config.useTestDevices("mode Gray\n");
+    prompts.modalScripts["ScanProgress"] = [](QDialog &d) { return d.exec(); };
+    prompts.chosenFiles.push_back({scan.file("next.png")});
+    prompts.chosenFilterEntries.push_back(3);
+    f().TwainReadMenuClick();
+    EXPECT_EQ(f().message(), "");
+    EXPECT_NEAR(QImage(scan.file("next.png")).width(), 157, 1);
+
+    // A device silent for longer than the station waits: the command ends
+    // with a message, without the save chooser.
+    config.useTestDevices("mode Gray\nresolution 600\nread-delay true\nread-delay-duration 200000\n");
+    f().scanWaitLimits.silence = std::chrono::milliseconds(50);
+    const int saves = prompts.count("save");
+    clock.restart();
+    f().TwainReadMenuClick();
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(f().message(), "＊＊＊　スキャナーが応答しません。");
+    EXPECT_EQ(prompts.count("save"), saves);
+    // Told to stop, the device ends on its own; then scanning works again.
+    for (int waited = 0; f().scannerBusy() && waited < 200; ++waited)
+        QTest::qWait(50);
+    ASSERT_FALSE(f().scannerBusy());
+    // With the usual wait again: a slow run must not take the short one for silence.
+    f().scanWaitLimits = ScanWaitLimits();
+    config.useTestDevices("mode Gray\n");
+    prompts.chosenFiles.push_back({scan.file("again.png")});
+    prompts.chosenFilterEntries.push_back(3);
+    f().TwainReadMenuClick();
+    EXPECT_EQ(f().message(), "");
+    EXPECT_TRUE(QFileInfo(scan.file("again.png")).isFile());
 }
 
 TEST_F(IntakeStationTest, CommandsAreEnabledAndConnected)
@@ -761,6 +939,64 @@ TEST_F(IntakeStationTest, MouseInputOnTheViewReachesThePageList)
                                                                     view->viewport()->height() - 2));
     EXPECT_EQ(f().selectedPage, -1);
     EXPECT_TRUE(view->selectedItems().isEmpty());
+}
+
+// "ページの削除" removes the page the operator sees highlighted, however the
+// highlight got there: a press that starts a drag (whose release the drag
+// takes), the arrow keys, an intake, a deletion.
+TEST_F(IntakeStationTest, TheHighlightedPageIsTheOneDeleted)
+{
+    for (const char *name : {"a.png", "b.png", "c.png", "d.png", "e.png"})
+        writeImage(scan.file(name), colourPage(Qt::red), "png");
+    f().ScannerOpenClick();
+    QApplication::processEvents();
+    QListWidget *view = f().ListView1;
+    auto centre = [&](int i) { return view->visualItemRect(view->item(i)).center(); };
+    auto highlighted = [&] {
+        const QList<QListWidgetItem *> items = view->selectedItems();
+        return items.size() == 1 ? files()[view->row(items.first())] : QString();
+    };
+    // Deletes through the menu and tells which page went.
+    auto deleteHighlighted = [&] {
+        const QStringList before = files();
+        f().PageDeleteMenuClick();
+        for (const QString &file : before)
+            if (!files().contains(file))
+                return file;
+        return QString();
+    };
+    EXPECT_EQ(highlighted(), "a.png");
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre(3));
+    ASSERT_EQ(highlighted(), "d.png");
+    // A drag of b.png onto e.png: the press highlights b.png; the release
+    // never reaches the view.
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, centre(1));
+    f().ListView1StartDrag(view->currentRow());
+    f().ListView1DragOver(4);
+    f().ListView1DragDrop(4);
+    ASSERT_EQ(files(), QStringList({"a.png", "c.png", "d.png", "b.png", "e.png"}));
+    QString shown = highlighted();
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_EQ(deleteHighlighted(), shown);
+
+    QTest::keyClick(view, Qt::Key_Right);
+    shown = highlighted();
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_EQ(deleteHighlighted(), shown);
+
+    // After a deletion the page that followed is highlighted; after the last
+    // page went, none is, and nothing more goes.
+    shown = highlighted();
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_EQ(deleteHighlighted(), shown);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre(view->count() - 1));
+    const QString last = files().last();
+    EXPECT_EQ(highlighted(), last);
+    EXPECT_EQ(deleteHighlighted(), last);
+    EXPECT_EQ(highlighted(), QString());
+    EXPECT_EQ(deleteHighlighted(), QString());
+    EXPECT_EQ(files().size(), 1);
 }
 
 // Hostile files in the scanner folder: a 100 MB file of garbage behind a

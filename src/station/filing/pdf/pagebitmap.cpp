@@ -1,6 +1,7 @@
 #include "filing/pdf/pagebitmap.h"
 
 #include "filing/pdf/jpegcodec.h"
+#include "pageimage/pagescale.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -72,9 +73,7 @@ std::optional<PageBitmap> place(const QImage &decoded, QSize source, QSize place
 {
     if (decoded.isNull() || !withinPixelBound(placed))
         return std::nullopt;
-    const QImage result = decoded.size() == placed
-                              ? decoded
-                              : decoded.scaled(placed, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage result = decoded.size() == placed ? decoded : scaledPage(decoded, placed);
     std::optional<PageBitmap> bitmap = finish(result, grey);
     if (bitmap)
         bitmap->fitted = !stretch && placed != source;

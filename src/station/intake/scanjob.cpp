@@ -1,0 +1,116 @@
+#include "intake/scanjob.h"
+
+#include <thread>
+#include <utility>
+
+namespace vexa {
+
+ScanJob::ScanJob() : lastAnswer_(Clock::now()) {}
+
+std::shared_ptr<ScanJob> ScanJob::listSources()
+{
+    auto job = std::make_shared<ScanJob>();
+    job->start([](ScanJob &self) {
+        std::vector<ScanSource> found;
+        {
+            Scanner scanner;
+            found = scanner.sources();
+        }
+        std::lock_guard lock(self.mutex_);
+        self.sources_ = std::move(found);
+    });
+    return job;
+}
+
+std::shared_ptr<ScanJob> ScanJob::acquire(const QString &deviceName)
+{
+    auto job = std::make_shared<ScanJob>();
+    job->start([deviceName](ScanJob &self) {
+        ScanResult result;
+        {
+            Scanner scanner;
+            result = scanner.acquire(deviceName, &self);
+        }
+        std::lock_guard lock(self.mutex_);
+        self.result_ = std::move(result);
+    });
+    return job;
+}
+
+void ScanJob::start(std::function<void(ScanJob &)> work)
+{
+    // The worker holds the job, so it outlives a window that gave up on it.
+    std::thread([self = shared_from_this(), work = std::move(work)] {
+        work(*self);
+        std::lock_guard lock(self->mutex_);
+        self->finished_ = true;
+    }).detach();
+}
+
+bool ScanJob::finished() const
+{
+    std::lock_guard lock(mutex_);
+    return finished_;
+}
+
+ScanJob::Clock::time_point ScanJob::lastAnswer() const
+{
+    std::lock_guard lock(mutex_);
+    return lastAnswer_;
+}
+
+void ScanJob::cancel()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (cancelled_ || finished_)
+            return;
+        cancelled_ = true;
+    }
+    std::thread([self = shared_from_this()] { self->stopDeviceNow(); }).detach();
+}
+
+bool ScanJob::cancelled() const
+{
+    std::lock_guard lock(mutex_);
+    return cancelled_;
+}
+
+ScanResult ScanJob::result() const
+{
+    std::lock_guard lock(mutex_);
+    return result_;
+}
+
+std::vector<ScanSource> ScanJob::sources() const
+{
+    std::lock_guard lock(mutex_);
+    return sources_;
+}
+
+void ScanJob::alive()
+{
+    std::lock_guard lock(mutex_);
+    lastAnswer_ = Clock::now();
+}
+
+void ScanJob::deviceOpened(std::function<void()> stopDevice)
+{
+    std::lock_guard lock(deviceMutex_);
+    stopDevice_ = std::move(stopDevice);
+}
+
+void ScanJob::deviceClosing()
+{
+    std::lock_guard lock(deviceMutex_);
+    stopDevice_ = nullptr;
+}
+
+void ScanJob::stopDeviceNow()
+{
+    std::lock_guard lock(deviceMutex_);
+    if (stopDevice_)
+        stopDevice_();
+}
+
+} // namespace vexa

@@ -1,0 +1,97 @@
+#include "intake/scanprogress.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vexa {
+
+namespace {
+const QString kCancelling = QStringLiteral("キャンセルしています。");
+constexpr int kPollMs = 50;
+} // namespace
+
+ScanProgress::ScanProgress(const QString &caption, const QString &text, QWidget *parent)
+    : StationDialog(QStringLiteral("ScanProgress"), caption, parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    MessageLabel = new QLabel(text, this);
+    MessageLabel->setObjectName(QStringLiteral("MessageLabel"));
+    layout->addWidget(MessageLabel);
+    BusyBar = new QProgressBar(this);
+    BusyBar->setObjectName(QStringLiteral("BusyBar"));
+    BusyBar->setRange(0, 0); // the device does not tell how far it is
+    BusyBar->setMinimumWidth(320);
+    layout->addWidget(BusyBar);
+    auto *buttons = new QHBoxLayout;
+    CancelBtn = new QPushButton(QStringLiteral("キャンセル"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    buttons->addStretch(1);
+    buttons->addWidget(CancelBtn);
+    layout->addLayout(buttons);
+    connect(CancelBtn, &QPushButton::clicked, this, &ScanProgress::reject);
+    timer_ = new QTimer(this);
+    timer_->setInterval(kPollMs);
+    connect(timer_, &QTimer::timeout, this, &ScanProgress::poll);
+}
+
+void ScanProgress::watch(std::shared_ptr<ScanJob> job, ScanWaitLimits limits)
+{
+    job_ = std::move(job);
+    limits_ = limits;
+    outcome_ = Outcome::Watching;
+}
+
+void ScanProgress::showEvent(QShowEvent *event)
+{
+    StationDialog::showEvent(event);
+    // The first look comes from the timer too: closing the window before its
+    // modal loop runs would leave that loop waiting.
+    timer_->start();
+}
+
+void ScanProgress::reject()
+{
+    if (!job_) {
+        StationDialog::reject();
+        return;
+    }
+    if (outcome_ != Outcome::Watching || job_->cancelled())
+        return;
+    job_->cancel();
+    cancelledAt_ = ScanJob::Clock::now();
+    MessageLabel->setText(kCancelling);
+    CancelBtn->setEnabled(false);
+}
+
+void ScanProgress::poll()
+{
+    if (outcome_ != Outcome::Watching || !job_)
+        return;
+    const ScanJob::Clock::time_point now = ScanJob::Clock::now();
+    if (job_->finished())
+        return end(job_->cancelled() ? Outcome::Cancelled : Outcome::Finished);
+    if (job_->cancelled()) {
+        if (now - cancelledAt_ > limits_.afterCancel)
+            end(Outcome::NotAnswering);
+        return;
+    }
+    if (now - job_->lastAnswer() > limits_.silence) {
+        // Told to stop all the same; whatever it does, the station goes on.
+        job_->cancel();
+        end(Outcome::NotAnswering);
+    }
+}
+
+void ScanProgress::end(Outcome outcome)
+{
+    timer_->stop();
+    if (outcome_ == Outcome::Watching)
+        outcome_ = outcome;
+    done(outcome_ == Outcome::Finished ? QDialog::Accepted : QDialog::Rejected);
+}
+
+} // namespace vexa
