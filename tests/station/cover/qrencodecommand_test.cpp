@@ -106,8 +106,8 @@ TEST(QrEncodeCommand, RunsAsAToolCommand)
 {
     vexa::test::TempFolder folder;
     const QString file = folder.file("tool.png");
-    const covertest::ToolRun run = covertest::RunTool(QStringLiteral(VEXA_TOOL_PATH), {"qr-encode", "678", file});
-    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const vexa::test::ToolRun run = vexa::test::runVexatool({"qr-encode", "678", file}, folder.path());
+    ASSERT_TRUE(vexa::test::succeeded(run));
     QImage image(file);
     vexa::TQRDecode decoder;
     ASSERT_TRUE(decoder.Decode(image));

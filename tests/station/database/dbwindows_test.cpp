@@ -13,9 +13,11 @@
 #include "shell/mainform.h"
 #include "shell/settings/registory.h"
 #include "support/qtprint.h"
+#include "support/modalcount.h"
 #include "support/scriptedprompts.h"
 #include "support/station.h"
 #include "support/tempfolder.h"
+#include "support/toolrun.h"
 #include "support/tools.h"
 #include "text/cp932.h"
 
@@ -56,6 +58,9 @@ using namespace vexa;
 using vexa::test::ScriptedPrompts;
 using vexa::test::Station;
 using vexa::test::TempFolder;
+using vexa::test::runTool;
+using vexa::test::timesShown;
+using vexa::test::succeeded;
 
 namespace {
 
@@ -67,23 +72,6 @@ void touch(const QString &path, const QByteArray &bytes = "x")
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     f.write(bytes);
-}
-
-// Runs an external program; its standard output. Nothing when it is not
-// installed (a test that needs it says so with REQUIRE_TOOL first); a run
-// that fails fails the test.
-std::optional<QString> runTool(const QString &program, const QStringList &args)
-{
-    if (QStandardPaths::findExecutable(program).isEmpty())
-        return std::nullopt;
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " " << args.join(QLatin1Char(' ')).toStdString() << " failed: "
-                      << p.errorString().toStdString() << " " << p.readAllStandardError().toStdString();
-        return std::nullopt;
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 // Rows as another program (or an earlier run of the station) left them.
@@ -352,6 +340,7 @@ TEST_F(DatabaseWindowsTest, ResultWindowShowsTheRowsAndOpensTheCurrentFile)
         return int(QDialog::Accepted);
     };
     search(keyTexts({{1, "内科"}}));
+    ASSERT_EQ(timesShown(prompts, QStringLiteral("TSrchResultForm")), 1);
     EXPECT_EQ(prompts.count(QStringLiteral("open")), 2);
 }
 
@@ -372,6 +361,7 @@ TEST_F(DatabaseWindowsTest, LargeResultCountsEveryRowAndDoesNotBlockALaterSave)
         return int(QDialog::Accepted);
     };
     search(keyTexts({{1, "内科"}}));
+    ASSERT_EQ(timesShown(prompts, QStringLiteral("TSrchResultForm")), 1);
     // The result was only partly read before "Last"; a second search leaves
     // it partly read. Neither may keep the table locked for the station's
     // own appends.
@@ -679,21 +669,21 @@ TEST_F(DatabaseWindowsTest, ExistenceCheckSavesItsResultAsRtfAndPrintsIt)
     prompts.modalScripts[QStringLiteral("PrintDialog")] = [](QDialog &) { return int(QDialog::Accepted); };
     w.PrintMenu->trigger();
     ASSERT_TRUE(QFileInfo::exists(pdf));
-    if (const auto info = runTool(QStringLiteral("pdfinfo"), {pdf})) {
-        EXPECT_TRUE(info->contains(QStringLiteral("Missing File"))) << info->toStdString();
-    }
-    if (const auto text = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})) {
-        EXPECT_TRUE(text->contains(QStringLiteral("HP0001_100_0.pdf"))) << text->toStdString();
-    }
+    const auto info = runTool(QStringLiteral("pdfinfo"), {pdf});
+    ASSERT_TRUE(succeeded(info));
+    EXPECT_TRUE(info.outText().contains(QStringLiteral("Missing File"))) << info.out.toStdString();
+    const auto text = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(succeeded(text));
+    EXPECT_TRUE(text.outText().contains(QStringLiteral("HP0001_100_0.pdf"))) << text.out.toStdString();
     // At a size that can be read (the screen font is set in pixels).
-    if (const auto boxes = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")})) {
-        const QRegularExpression word(QStringLiteral("yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\""));
-        const QRegularExpressionMatch m = word.match(*boxes);
-        ASSERT_TRUE(m.hasMatch()) << boxes->toStdString();
-        const double height = m.captured(2).toDouble() - m.captured(1).toDouble();
-        EXPECT_GT(height, 6.0) << "points";
-        EXPECT_LT(height, 20.0) << "points";
-    }
+    const auto boxes = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(succeeded(boxes));
+    const QRegularExpression word(QStringLiteral("yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\""));
+    const QRegularExpressionMatch m = word.match(boxes.outText());
+    ASSERT_TRUE(m.hasMatch()) << boxes.out.toStdString();
+    const double height = m.captured(2).toDouble() - m.captured(1).toDouble();
+    EXPECT_GT(height, 6.0) << "points";
+    EXPECT_LT(height, 20.0) << "points";
     w.FormClose();
 }
 
@@ -1084,9 +1074,9 @@ TEST_F(RegistrationTest, LogIsSavedAsRtfAndPrinted)
     prompts.modalScripts[QStringLiteral("PrintDialog")] = [](QDialog &) { return int(QDialog::Accepted); };
     window().PrintLogMenu->trigger();
     ASSERT_TRUE(QFileInfo::exists(pdf));
-    if (const auto info = runTool(QStringLiteral("pdfinfo"), {pdf})) {
-        EXPECT_TRUE(info->contains(QStringLiteral("カルテのＤＢ登録確認"))) << info->toStdString();
-    }
+    const auto info = runTool(QStringLiteral("pdfinfo"), {pdf});
+    ASSERT_TRUE(succeeded(info));
+    EXPECT_TRUE(info.outText().contains(QStringLiteral("カルテのＤＢ登録確認"))) << info.out.toStdString();
 
     window().ClearLogMenu->trigger();
     EXPECT_TRUE(logLines().isEmpty());
@@ -1152,20 +1142,19 @@ TEST(RtfWriter, WritesCodePageEscapesAndKeepsEveryCharacter)
     for (const char c : rtf)
         EXPECT_LT(static_cast<unsigned char>(c), 0x80);
 
-    // A word processor reads the text back (when one is installed: the suite
-    // does not install one for this alone).
+    // A word processor reads the text back.
+    REQUIRE_TOOL("soffice");
     TempFolder dir;
     dir.write(QStringLiteral("t.rtf"), rtf);
     const QStringList convert = {QStringLiteral("-env:UserInstallation=file://") + dir.file(QStringLiteral("profile")),
                                  QStringLiteral("--headless"), QStringLiteral("--convert-to"),
                                  QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("--outdir"), dir.path(),
                                  dir.file(QStringLiteral("t.rtf"))};
-    if (runTool(QStringLiteral("soffice"), convert)) {
-        QString back = QString::fromUtf8(dir.read(QStringLiteral("t.txt")));
-        back.remove(QChar(0xfeff));
-        back.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        EXPECT_EQ(back, text);
-    }
+    ASSERT_TRUE(succeeded(runTool(QStringLiteral("soffice"), convert)));
+    QString back = QString::fromUtf8(dir.read(QStringLiteral("t.txt")));
+    back.remove(QChar(0xfeff));
+    back.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    EXPECT_EQ(back, text);
 }
 
 TEST_F(DatabaseWindowsTest, MenuItemsOpenTheirWindows)

@@ -8,6 +8,7 @@
 #include "shell/mainform.h"
 #include "shell/settings/registory.h"
 #include "shell/stationwindows.h"
+#include "support/modalcount.h"
 #include "support/qtprint.h"
 #include "support/scriptedprompts.h"
 #include "support/station.h"
@@ -34,6 +35,7 @@ using namespace vexa;
 using vexa::test::ScriptedPrompts;
 using vexa::test::Station;
 using vexa::test::TempFolder;
+using vexa::test::timesShown;
 
 namespace {
 
@@ -54,13 +56,16 @@ protected:
     // Opens "Viewer設定" from the main menu and runs the steps inside it.
     void inViewerSettings(const std::function<void(TViewerSetForm &)> &steps)
     {
+        bool opened = false;
         prompts.modalScripts["TViewerSetForm"] = [&](QDialog &dialog) {
+            opened = true;
             dialog.show();
             steps(static_cast<TViewerSetForm &>(dialog));
             dialog.hide();
             return int(QDialog::Rejected);
         };
         station->form.ViewerSetMenu->trigger();
+        EXPECT_TRUE(opened) << "Viewer設定 did not open";
     }
     void fillValid(TViewerSetForm &f)
     {
@@ -410,6 +415,8 @@ TEST_F(ViewerStationTest, ChartLookupShowsThePatientFolder)
         EXPECT_EQ(f.ErrorDisp->text(), "接続エラー");
         return int(QDialog::Rejected);
     };
+    const int before = timesShown(prompts, "TPdfViewerForm");
     station->form.PIdNoNemu->trigger();
+    EXPECT_EQ(timesShown(prompts, "TPdfViewerForm"), before + 1);
     EXPECT_EQ(shownFolders.size(), 3);
 }
