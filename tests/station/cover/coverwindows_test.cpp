@@ -11,6 +11,7 @@
 #include "database/charttable.h"
 #include "qrdecode/qrdecode.h"
 #include "shell/settings/registory.h"
+#include "support/modalcount.h"
 #include "support/qtprint.h"
 #include "support/station.h"
 #include "text/cp932.h"
@@ -44,6 +45,7 @@ using vexa::test::TempFolder;
 using vexa::test::runTool;
 using vexa::test::succeeded;
 using vexa::test::ToolRun;
+using vexa::test::timesShown;
 
 namespace {
 
@@ -431,6 +433,7 @@ TEST_F(CoverTest, PageSettingsDialog)
         return int(QDialog::Rejected);
     };
     layout().PanelSetClick();
+    EXPECT_EQ(timesShown(prompts, "TPrintPanelSetForm"), 2);
     EXPECT_EQ(settings().PageWidth, 1260);
 }
 
@@ -610,6 +613,7 @@ TEST_F(CoverTest, PrinterSetupChoosesPrinterAndPaperAndAFailedStartLeavesPrintin
         return int(QDialog::Rejected);
     };
     face().PrinterMenu->trigger();
+    EXPECT_EQ(timesShown(prompts, "PrinterSetupDialog1"), 2);
     EXPECT_EQ(face().Printer().orientation, QPageLayout::Landscape);
 
     layout().PrintExecMenuClick();

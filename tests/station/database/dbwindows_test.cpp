@@ -622,8 +622,9 @@ TEST_F(DatabaseWindowsTest, ExistenceCheckStopsWhenStopIsClickedDuringTheRun)
     });
     w.Button1->click();
     EXPECT_EQ(clicksDuringRun, 1);
-    const QStringList lines = w.ResultMemo->toPlainText().split(QLatin1Char('\n'));
-    EXPECT_GE(lines.size(), 1);
+    const QString listed = w.ResultMemo->toPlainText();
+    ASSERT_FALSE(listed.isEmpty()) << "stopped before a missing file was listed";
+    const QStringList lines = listed.split(QLatin1Char('\n'));
     EXPECT_LT(lines.size(), 400);
     EXPECT_EQ(lines.first(), folder.file(QStringLiteral("none/1.pdf")));
     EXPECT_EQ(w.StatusPanel0->text(), QString::number(lines.size()));
@@ -974,16 +975,28 @@ TEST_F(RegistrationTest, BreakStopsTheWalkAndKeepsWhatWasFound)
     show();
     choose(target);
     window().eventIntervalMs = 0;
-    QTimer::singleShot(0, &window(), [this] {
+    // Break once the walk has found some files (it lets events through after
+    // each file here), so that there is something found to keep.
+    bool broke = false;
+    QTimer breaker;
+    breaker.setInterval(0);
+    QObject::connect(&breaker, &QTimer::timeout, &window(), [&] {
+        if (window().filesToRegister().size() < 10)
+            return;
+        breaker.stop();
+        broke = true;
         EXPECT_TRUE(window().walking());
         EXPECT_FALSE(window().DetectButton->isEnabled());
         EXPECT_TRUE(window().BreakButton->isEnabled());
         window().DetectButton->click(); // disabled: nothing happens
         window().BreakButton->click();
     });
+    breaker.start();
     window().DetectButton->click();
+    breaker.stop();
+    ASSERT_TRUE(broke) << "the walk ended before Break was clicked";
     const int found = int(window().filesToRegister().size());
-    EXPECT_GE(found, 0);
+    EXPECT_GE(found, 10);
     EXPECT_LT(found, 50);
     EXPECT_EQ(logLines().size(), found);
     EXPECT_EQ(window().StatusPanel0->text(), QString::number(found));
