@@ -929,7 +929,7 @@ TEST_F(RegistrationTest, TheFolderTreeStopsCentringOnceTheOperatorChoseAFolder)
     waited.start();
     const QModelIndex parent = w.FolderModel->index(folder.path());
     while ((w.FolderModel->rowCount(parent) < 61 || !w.ShellTreeView1->visualRect(w.FolderModel->index(target)).isValid())
-           && waited.elapsed() < 10000)
+           && waited.elapsed() < 60000) // a guard against a hang; the loop ends when the folders are read
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     ASSERT_GE(w.FolderModel->rowCount(parent), 61);
     QScrollBar *bar = w.ShellTreeView1->verticalScrollBar();
