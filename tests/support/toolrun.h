@@ -3,6 +3,7 @@
 // itself). The runner only reports: the exit code and both outputs. The
 // caller asserts them, with succeeded() for a checker that must exit 0, so
 // that a checker that fails fails the test instead of leaving nothing to check.
+#include <QBuffer>
 #include <QByteArray>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -66,6 +67,23 @@ inline ::testing::AssertionResult succeeded(const ToolRun &run)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << run.command.toStdString() << " exited " << run.exitCode << ": "
                                          << run.err.toStdString();
+}
+
+// A vexatool command run in this process, as `int command(args, out, err)`
+// with its output devices, reported like a program run.
+template <typename Command>
+ToolRun runInProcess(Command command, const QStringList &args)
+{
+    QBuffer out;
+    QBuffer err;
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+    ToolRun run;
+    run.command = (QStringList{QStringLiteral("vexatool")} + args).join(QLatin1Char(' '));
+    run.exitCode = command(args, out, err);
+    run.out = out.data();
+    run.err = err.data();
+    return run;
 }
 
 #ifdef VEXA_TOOL_PATH

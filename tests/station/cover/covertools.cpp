@@ -51,8 +51,9 @@ QList<QByteArray> ZbarRead(const QStringList &images)
         const ToolRun run = runTool(QStringLiteral("zbarimg"), {"--quiet", "--raw", image});
         // Found nothing is an answer; any other failure (an unreadable
         // image, a broken install) is not.
-        if (run.exitCode != kZbarNoSymbol)
+        if (run.exitCode != kZbarNoSymbol) {
             EXPECT_TRUE(succeeded(run));
+        }
         QByteArray text = run.out;
         if (text.endsWith('\n'))
             text.chop(1);

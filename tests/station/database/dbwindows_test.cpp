@@ -14,6 +14,7 @@
 #include "shell/settings/registory.h"
 #include "support/qtprint.h"
 #include "support/modalcount.h"
+#include "support/rawconnection.h"
 #include "support/scriptedprompts.h"
 #include "support/station.h"
 #include "support/tempfolder.h"
@@ -55,6 +56,7 @@
 #include <sys/stat.h>
 
 using namespace vexa;
+using vexa::test::RawConnection;
 using vexa::test::ScriptedPrompts;
 using vexa::test::Station;
 using vexa::test::TempFolder;
@@ -74,39 +76,6 @@ void touch(const QString &path, const QByteArray &bytes = "x")
     f.write(bytes);
 }
 
-// Rows as another program (or an earlier run of the station) left them.
-class RawConnection {
-public:
-    explicit RawConnection(const QString &folder) : name_(QUuid::createUuid().toString())
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
-        db.setDatabaseName(ChartTable::filePathIn(folder));
-        db.open();
-    }
-    ~RawConnection()
-    {
-        QSqlDatabase::database(name_, false).close();
-        QSqlDatabase::removeDatabase(name_);
-    }
-    QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
-    bool exec(const QString &sql) const
-    {
-        QSqlQuery q(db());
-        return q.exec(sql);
-    }
-    QStringList column(const QString &sql) const
-    {
-        QStringList values;
-        QSqlQuery q(db());
-        q.exec(sql);
-        while (q.next())
-            values << q.value(0).toString();
-        return values;
-    }
-
-private:
-    QString name_;
-};
 
 class DatabaseWindowsTest : public ::testing::Test {
 protected:
@@ -246,8 +215,8 @@ TEST_F(DatabaseWindowsTest, KeywordSearchMessages)
 
     // A table that cannot be read.
     {
-        RawConnection raw(folder.path());
-        ASSERT_TRUE(raw.exec(QStringLiteral("DROP TABLE \"VexaFileDB.db\"")));
+        RawConnection raw(ChartTable::filePathIn(folder.path()));
+        ASSERT_NO_FATAL_FAILURE(raw.exec({QStringLiteral("DROP TABLE \"VexaFileDB.db\"")}));
     }
     EXPECT_TRUE(searchPaths(keyTexts({{1, "内科"}})).isEmpty());
     EXPECT_EQ(form().message(), kSearchError);
@@ -491,7 +460,7 @@ TEST_F(DatabaseWindowsTest, MaintenanceEditsKeysOfTheirOwnRowAndDeletesAfterConf
     // A text longer than the column is cut as on filing.
     EXPECT_TRUE(m.setData(m.index(1, 5), QString(40, QChar(0x3044))));
 
-    RawConnection raw(folder.path());
+    RawConnection raw(ChartTable::filePathIn(folder.path()));
     EXPECT_EQ(raw.column(QStringLiteral("SELECT Key8 FROM \"VexaFileDB.db\" ORDER BY rowid")),
               (QStringList{"", "要再確認 ' \"", ""}));
     EXPECT_EQ(raw.column(QStringLiteral("SELECT Key1 FROM \"VexaFileDB.db\" ORDER BY rowid")),
@@ -852,7 +821,7 @@ TEST_F(RegistrationTest, RegisterChecksInOrderAndAppendsTheRow)
         EXPECT_EQ(box->currentText(), QString());
     EXPECT_EQ(window().IdEdit->text(), "100") << "the numbers stay for the next file";
     {
-        RawConnection raw(folder.path());
+        RawConnection raw(ChartTable::filePathIn(folder.path()));
         EXPECT_EQ(raw.column(QStringLiteral("SELECT Pidno || '/' || SubNo || '/' || FilePath || '/' || Key1 || '/' "
                                             "|| Key8 FROM \"VexaFileDB.db\"")),
                   QStringList{QStringLiteral("100/2/%1/内科/手入力").arg(deep)});
@@ -894,13 +863,13 @@ TEST_F(RegistrationTest, AnOverlongPathIsRefusedAloneAndALockedTableStopsTheWalk
     window().SaveButton->click();
     EXPECT_EQ(window().StatusPanel1->text(), "データベースに登録しました。");
     {
-        RawConnection raw(folder.path());
+        RawConnection raw(ChartTable::filePathIn(folder.path()));
         EXPECT_EQ(raw.column(QStringLiteral("SELECT FilePath FROM \"VexaFileDB.db\"")), QStringList{plain});
     }
 
     // Another program holds the table past the busy wait: the walk ends with
     // a message and lists nothing it could not look up.
-    RawConnection other(folder.path());
+    RawConnection other(ChartTable::filePathIn(folder.path()));
     QSqlQuery lock(other.db());
     ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE"))) << lock.lastError().text().toStdString();
     window().DetectButton->click();

@@ -8,6 +8,7 @@
 #include "folders/dirfile.h"
 #include "shell/settings/registory.h"
 #include "station/filing/pdf/pdfprobe.h"
+#include "support/rawconnection.h"
 #include "support/tempfolder.h"
 
 #include <QDir>
@@ -126,20 +127,16 @@ protected:
     QStringList rows()
     {
         QStringList out;
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rows"));
-        db.setDatabaseName(ChartTable::filePathIn(root.path()));
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("SELECT * FROM \"VexaFileDB.db\" ORDER BY rowid"));
-            while (q.next()) {
-                QStringList cells;
-                for (int c = 0; c < 12; ++c)
-                    cells << q.value(c).toString();
-                out << cells.join(QLatin1Char('|'));
-            }
+        const RawConnection raw(ChartTable::filePathIn(root.path()));
+        QSqlQuery q(raw.db());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT * FROM \"VexaFileDB.db\" ORDER BY rowid")))
+            << q.lastError().text().toStdString();
+        while (q.next()) {
+            QStringList cells;
+            for (int c = 0; c < 12; ++c)
+                cells << q.value(c).toString();
+            out << cells.join(QLatin1Char('|'));
         }
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("rows"));
         return out;
     }
 

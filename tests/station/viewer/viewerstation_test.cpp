@@ -177,8 +177,8 @@ TEST_F(ViewerStationTest, WriteMakesTheFileThatOpensslDecryptsToTheRecord)
     const QByteArray content = other.read("ViewerFile.dat");
     ASSERT_EQ(content.size(), 326);
 
-    const test::OpensslRun plain = test::opensslBfCfb(content, test::repeatedBlockKey(), true);
-    ASSERT_TRUE(plain.ran && plain.exitCode == 0) << plain.err.toStdString();
+    const test::ToolRun plain = test::opensslBfCfb(content, test::repeatedBlockKey(), true);
+    ASSERT_TRUE(test::succeeded(plain));
     ViewerRecord expected;
     expected.version = "Viewer V1";
     expected.basePath = "/srv/charts";
@@ -219,8 +219,8 @@ TEST_F(ViewerStationTest, ReadFillsTheBoxesFromAFileOpensslEncrypted)
     record.front = {"L1", "L2", "L3", "L4"}; // level texts are neither shown nor kept
     record.users[1] = {"00042", "pw"};
     record.users[4] = {"5", text::toCp932(QString::fromUtf8("パスワード"))};
-    const test::OpensslRun cipher = test::opensslBfCfb(buildViewerRecord(record), test::repeatedBlockKey(), false);
-    ASSERT_TRUE(cipher.ran && cipher.exitCode == 0) << cipher.err.toStdString();
+    const test::ToolRun cipher = test::opensslBfCfb(buildViewerRecord(record), test::repeatedBlockKey(), false);
+    ASSERT_TRUE(test::succeeded(cipher));
     other.write("ViewerFile.dat", cipher.out);
     other.write("viewerfile.dat", cipher.out);
     other.make("old");
