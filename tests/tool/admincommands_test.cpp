@@ -2,33 +2,16 @@
 // an administrator or a script runs them.
 #include "support/qtprint.h"
 #include "support/tempfolder.h"
+#include "support/toolrun.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
+using vexa::test::runVexatool;
 using vexa::test::TempFolder;
+using vexa::test::ToolRun;
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun vexatool(const QStringList &args, const TempFolder &home)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", home.file("config"));
-    env.insert("HOME", home.path());
-    process.setProcessEnvironment(env);
-    process.start(VEXA_TOOL_PATH, args);
-    process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
-}
 
 } // namespace
 
@@ -36,13 +19,13 @@ TEST(VexatoolInitDb, CreatesTheTableOnceAndRefusesASecondTime)
 {
     TempFolder home;
     const QString dir = home.make("station");
-    ToolRun first = vexatool({"init-db", dir}, home);
+    ToolRun first = runVexatool({"init-db", dir}, home.path());
     EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
     EXPECT_TRUE(QFileInfo(dir + "/VexaFileDB.db").isFile());
-    ToolRun second = vexatool({"init-db", dir}, home);
+    ToolRun second = runVexatool({"init-db", dir}, home.path());
     EXPECT_EQ(second.exitCode, 1);
     EXPECT_FALSE(second.err.isEmpty());
-    EXPECT_EQ(vexatool({"init-db", dir, "extra"}, home).exitCode, 2);
+    EXPECT_EQ(runVexatool({"init-db", dir, "extra"}, home.path()).exitCode, 2);
 }
 
 TEST(VexatoolFolder, PrintsThePatientFolder)
@@ -66,21 +49,21 @@ TEST(VexatoolFolder, PrintsThePatientFolder)
         {{"folder"}, 2, ""},
     };
     for (const Case &c : cases) {
-        const ToolRun run = vexatool(c.args, home);
+        const ToolRun run = runVexatool(c.args, home.path());
         EXPECT_EQ(run.exitCode, c.exitCode) << c.args.join(' ').toStdString();
         EXPECT_EQ(run.out, c.out) << c.args.join(' ').toStdString();
     }
     // Without options the user's settings give base and level texts.
-    ASSERT_EQ(vexatool({"settings", "--set", "Target=/base", "--set", "L2Front=b"}, home).exitCode, 0);
-    EXPECT_EQ(vexatool({"folder", "5"}, home).out, "/base/00/b00/00/05\n");
+    ASSERT_EQ(runVexatool({"settings", "--set", "Target=/base", "--set", "L2Front=b"}, home.path()).exitCode, 0);
+    EXPECT_EQ(runVexatool({"folder", "5"}, home.path()).out, "/base/00/b00/00/05\n");
 }
 
 TEST(VexatoolSettings, PrintsAllValuesAndSetsThemInTheFile)
 {
     TempFolder home;
-    const ToolRun defaults = vexatool({"settings"}, home);
+    const ToolRun defaults = runVexatool({"settings"}, home.path());
     EXPECT_EQ(defaults.exitCode, 0);
-    const QStringList lines = defaults.out.split('\n', Qt::SkipEmptyParts);
+    const QStringList lines = defaults.outText().split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 71);
     EXPECT_EQ(lines.first(), "FolderClear\tBoolean\t1");
     EXPECT_EQ(lines.last(), "DBRegist\tBoolean\t1");
@@ -88,17 +71,17 @@ TEST(VexatoolSettings, PrintsAllValuesAndSetsThemInTheFile)
     EXPECT_TRUE(lines.contains("PanelDensity\tReal\t76.2"));
 
     const QString file = home.file("other.reg");
-    const ToolRun set = vexatool({"settings", "--file", file, "--set", "Quality=95", "--set", "KeyLabel1=診療科"}, home);
+    const ToolRun set = runVexatool({"settings", "--file", file, "--set", "Quality=95", "--set", "KeyLabel1=診療科"}, home.path());
     EXPECT_EQ(set.exitCode, 0) << set.err.toStdString();
     EXPECT_TRUE(set.out.contains("Quality\tInteger\t95\n"));
-    const ToolRun again = vexatool({"settings", "--file", file}, home);
+    const ToolRun again = runVexatool({"settings", "--file", file}, home.path());
     EXPECT_TRUE(again.out.contains("KeyLabel1\tText\t診療科\n"));
     EXPECT_TRUE(again.err.isEmpty()) << again.err.toStdString();
     // The default file was not touched by --file.
-    EXPECT_TRUE(vexatool({"settings"}, home).out.contains("Quality\tInteger\t80\n"));
+    EXPECT_TRUE(runVexatool({"settings"}, home.path()).out.contains("Quality\tInteger\t80\n"));
 
-    EXPECT_EQ(vexatool({"settings", "--set", "NoSuchValue=1"}, home).exitCode, 1);
-    EXPECT_EQ(vexatool({"settings", "--set", "Quality=high"}, home).exitCode, 1);
-    EXPECT_EQ(vexatool({"settings", "--bogus"}, home).exitCode, 2);
-    EXPECT_EQ(vexatool({"nosuchcommand"}, home).exitCode, 2);
+    EXPECT_EQ(runVexatool({"settings", "--set", "NoSuchValue=1"}, home.path()).exitCode, 1);
+    EXPECT_EQ(runVexatool({"settings", "--set", "Quality=high"}, home.path()).exitCode, 1);
+    EXPECT_EQ(runVexatool({"settings", "--bogus"}, home.path()).exitCode, 2);
+    EXPECT_EQ(runVexatool({"nosuchcommand"}, home.path()).exitCode, 2);
 }

@@ -200,8 +200,8 @@ TEST_F(ViewerTest, StaysLoggedOutWithTheReasonShown)
 TEST_F(ViewerTest, ReadsAFileOpensslEncryptedWithItsKeyFile)
 {
     program.write("ViewerFile.key", viewerKeyFileText(test::repeatedBlockKey()));
-    const test::OpensslRun cipher = test::opensslBfCfb(buildViewerRecord(record), test::repeatedBlockKey(), false);
-    ASSERT_TRUE(cipher.ran && cipher.exitCode == 0) << cipher.err.toStdString();
+    const test::ToolRun cipher = test::opensslBfCfb(buildViewerRecord(record), test::repeatedBlockKey(), false);
+    ASSERT_TRUE(test::succeeded(cipher));
     program.write("ViewerFile.dat", cipher.out);
     typeLogin("0300", QString::fromUtf8("パス"));
     Viewer viewer(program, prompts);

@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileSystemWatcher>
+#include <QSignalSpy>
 #include <QKeyEvent>
 #include <QListView>
 #include <QStackedWidget>
@@ -49,10 +51,11 @@ void press(QWidget *target, int key, Qt::KeyboardModifiers modifiers = Qt::NoMod
     QCoreApplication::sendEvent(target, &up);
 }
 
-// Lets events through until the condition holds or five seconds passed.
+// Lets events through until the condition holds. The minute is a guard
+// against a hang only: a loaded machine may take seconds to report a change.
 bool waitFor(const std::function<bool()> &condition)
 {
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(60000);
     while (!condition() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     return condition();
@@ -236,9 +239,13 @@ TEST_F(ViewTest, TheViewerListNeitherRenamesNorFollowsTheDisk)
     EXPECT_EQ(view.DetailView->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_TRUE(QFile::exists(folder.file("patient/HP0001_1_0.pdf")));
 
+    // A watcher of the test's own sees the change; once it has, a list
+    // that followed the disk would have seen it too.
+    QFileSystemWatcher reference({patient});
+    QSignalSpy changed(&reference, &QFileSystemWatcher::directoryChanged);
     folder.write("patient/new.pdf", "n");
+    ASSERT_TRUE(changed.wait(60000));
     QCoreApplication::processEvents();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
     EXPECT_EQ(view.model->rowCount(), 3);
     // F5 lists the folder again.
     press(view.DetailView, Qt::Key_F5);

@@ -1,3 +1,4 @@
+#include "common/folders/patientfolders.h"
 #include "folders/dirfile.h"
 #include "support/qtprint.h"
 #include "support/tempfolder.h"
@@ -21,27 +22,7 @@ TPathString scheme(const QString &base, std::array<QString, 4> front = {}, std::
 
 TEST(PathString, DerivesThePatientFolder)
 {
-    struct Case {
-        std::uint32_t number;
-        QString base;
-        std::array<QString, 4> front, back;
-        QString relative, folder;
-    };
-    const Case cases[] = {
-        {1234567, "/charts/", {}, {}, "/01/23/45/67", "/charts/01/23/45/67"},
-        {1234567, "/charts", {}, {}, "/01/23/45/67", "/charts/01/23/45/67"},
-        {1234567, "/charts/", {"P", "", "", ""}, {"", "", "", "z"}, "/P01/23/45/67z", "/charts/P01/23/45/67z"},
-        {1, "/", {}, {}, "/00/00/00/01", "/00/00/00/01"},
-        {1, "", {}, {}, "/00/00/00/01", "/00/00/00/01"},
-        {99999999, "/c", {}, {}, "/99/99/99/99", "/c/99/99/99/99"},
-        // Level texts with separators add levels; leading or trailing ones
-        // collapse instead of giving empty folder names.
-        {12345678, "/c", {"a/b", "", "/", ""}, {"", "/", "", "x/"}, "/a/b12/34///56/78x/", "/c/a/b12/34/56/78x/"},
-        // A network path keeps its leading double separator.
-        {1, "//server/share/", {}, {}, "/00/00/00/01", "//server/share/00/00/00/01"},
-        {1, "///odd", {}, {}, "/00/00/00/01", "/odd/00/00/00/01"},
-    };
-    for (const Case &c : cases) {
+    for (const vexa::test::PatientFolder &c : vexa::test::patientFolders()) {
         TPathString p = scheme(c.base, c.front, c.back);
         p.SetNumber(c.number);
         EXPECT_EQ(p.RelativePath(), c.relative) << c.number << " " << c.base.toStdString();

@@ -8,9 +8,9 @@
 // schedule as its first 16 bytes (the schedule reads the key cyclically over
 // 72 bytes), so the tests use such a key with the programs and the first 16
 // bytes with openssl.
+#include "support/toolrun.h"
 #include "viewerfile/viewercipher.h"
 
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -21,14 +21,8 @@ inline ViewerKey repeatedBlockKey()
     return {QByteArrayLiteral("TestKeyBTestKeyBTestKeyBTestKeyBTestKeyB"), QByteArrayLiteral("iv#4Tst8")};
 }
 
-struct OpensslRun {
-    bool ran = false;
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
-
-inline OpensslRun opensslBfCfb(const QByteArray &input, const ViewerKey &key, bool decrypt)
+// openssl enc over the input; assert the run with succeeded(run).
+inline ToolRun opensslBfCfb(const QByteArray &input, const ViewerKey &key, bool decrypt)
 {
     QStringList args = {QStringLiteral("enc")};
     if (decrypt)
@@ -36,19 +30,9 @@ inline OpensslRun opensslBfCfb(const QByteArray &input, const ViewerKey &key, bo
     args << QStringLiteral("-bf-cfb") << QStringLiteral("-K") << QString::fromLatin1(key.key.left(16).toHex())
          << QStringLiteral("-iv") << QString::fromLatin1(key.iv.toHex()) << QStringLiteral("-provider")
          << QStringLiteral("legacy") << QStringLiteral("-provider") << QStringLiteral("default");
-    QProcess process;
-    process.start(QStringLiteral("openssl"), args);
-    OpensslRun run;
-    if (!process.waitForStarted(30000))
-        return run;
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(30000);
-    run.ran = process.exitStatus() == QProcess::NormalExit;
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
+    ToolOptions options;
+    options.input = input;
+    return runTool(QStringLiteral("openssl"), args, options);
 }
 
 } // namespace vexa::test

@@ -201,13 +201,13 @@ TEST(ViewerCipher, AgreesWithTheOpensslCommandBothWays)
     ASSERT_TRUE(isValidViewerKey(key));
     const QByteArray plain = buildViewerRecord(sampleRecord());
 
-    const test::OpensslRun enc = test::opensslBfCfb(plain, key, false);
-    ASSERT_TRUE(enc.ran && enc.exitCode == 0) << enc.err.toStdString();
+    const test::ToolRun enc = test::opensslBfCfb(plain, key, false);
+    ASSERT_TRUE(test::succeeded(enc));
     EXPECT_EQ(viewerEncrypt(plain, key), enc.out);
 
     const QByteArray ours = viewerEncrypt(plain, key);
-    const test::OpensslRun dec = test::opensslBfCfb(ours, key, true);
-    ASSERT_TRUE(dec.ran && dec.exitCode == 0) << dec.err.toStdString();
+    const test::ToolRun dec = test::opensslBfCfb(ours, key, true);
+    ASSERT_TRUE(test::succeeded(dec));
     EXPECT_EQ(dec.out, plain);
     EXPECT_EQ(viewerDecrypt(enc.out, key), plain);
 }

@@ -2,37 +2,20 @@
 #include "common/viewerfile/opensslcheck.h"
 #include "support/qtprint.h"
 #include "support/tempfolder.h"
+#include "support/toolrun.h"
 #include "text/cp932.h"
 #include "viewerfile/viewerfile.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
 using namespace vexa;
+using vexa::test::runVexatool;
 using vexa::test::TempFolder;
+using vexa::test::ToolRun;
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun vexatool(const QStringList &args, const TempFolder &home)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", home.file("config"));
-    env.insert("HOME", home.path());
-    process.setProcessEnvironment(env);
-    process.start(VEXA_TOOL_PATH, args);
-    process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
-}
 
 QStringList lines(const QString &out)
 {
@@ -49,14 +32,14 @@ TEST(VexatoolViewerFile, WritesWhatDumpAndTheViewerReadBack)
     TempFolder home;
     home.write("k.key", viewerKeyFileText(test::repeatedBlockKey()));
     const QString file = home.file("ViewerFile.dat");
-    const ToolRun written = vexatool({"viewerfile", "write", file, "--base", "/srv/カルテ", "--user", "0012:pw:with:colons",
-                                      "--user", "7:", "--front1", "P", "--back4", "z", "--key-file", home.file("k.key")},
-                                     home);
+    const ToolRun written = runVexatool({"viewerfile", "write", file, "--base", "/srv/カルテ", "--user", "0012:pw:with:colons",
+                                         "--user", "7:", "--front1", "P", "--back4", "z", "--key-file", home.file("k.key")},
+                                        home.path());
     ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
 
     // The openssl command decrypts it to the expected record.
-    const test::OpensslRun plain = test::opensslBfCfb(home.read("ViewerFile.dat"), test::repeatedBlockKey(), true);
-    ASSERT_TRUE(plain.ran && plain.exitCode == 0) << plain.err.toStdString();
+    const test::ToolRun plain = test::opensslBfCfb(home.read("ViewerFile.dat"), test::repeatedBlockKey(), true);
+    ASSERT_TRUE(test::succeeded(plain));
     const ViewerRecord record = parseViewerRecord(plain.out);
     EXPECT_EQ(record.version, "Viewer V1");
     EXPECT_EQ(record.basePath, text::toCp932(QString::fromUtf8("/srv/カルテ")));
@@ -66,19 +49,19 @@ TEST(VexatoolViewerFile, WritesWhatDumpAndTheViewerReadBack)
     EXPECT_EQ(record.users[1], (ViewerUser{"7", ""}));
     EXPECT_EQ(record.users[2], (ViewerUser{}));
 
-    const QStringList hidden = lines(vexatool({"viewerfile", "dump", "--key-file", home.file("k.key"), file}, home).out);
+    const QStringList hidden = lines(runVexatool({"viewerfile", "dump", "--key-file", home.file("k.key"), file}, home.path()).out);
     const QStringList expected = {"version\tViewer V1", QString::fromUtf8("base\t/srv/カルテ"), "L1Front\tP", "L1Back\t",
                                   "L2Front\t", "L2Back\t", "L3Front\t", "L3Back\t", "L4Front\t", "L4Back\tz",
                                   "user1\t0012\t(hidden)", "user2\t7\t", "user3\t\t", "user4\t\t", "user5\t\t"};
     EXPECT_EQ(hidden, expected);
     EXPECT_EQ(lines(written.out), expected);
     const QStringList shown =
-        lines(vexatool({"viewerfile", "dump", "--show-passwords", "--key-file", home.file("k.key"), file}, home).out);
+        lines(runVexatool({"viewerfile", "dump", "--show-passwords", "--key-file", home.file("k.key"), file}, home.path()).out);
     ASSERT_EQ(shown.size(), 15);
     EXPECT_EQ(shown[10], "user1\t0012\tpw:with:colons");
 
     // Another key reads it as a damaged file.
-    const ToolRun wrongKey = vexatool({"viewerfile", "dump", file}, home);
+    const ToolRun wrongKey = runVexatool({"viewerfile", "dump", file}, home.path());
     EXPECT_EQ(wrongKey.exitCode, 1);
     EXPECT_TRUE(wrongKey.err.contains("version")) << wrongKey.err.toStdString();
 }
@@ -86,9 +69,9 @@ TEST(VexatoolViewerFile, WritesWhatDumpAndTheViewerReadBack)
 TEST(VexatoolViewerFile, TakesUnsetLevelTextsFromTheStationSettings)
 {
     TempFolder home;
-    ASSERT_EQ(vexatool({"settings", "--set", "L1Front=K", "--set", "L2Back=-", "--set", "L4Front=X"}, home).exitCode, 0);
+    ASSERT_EQ(runVexatool({"settings", "--set", "L1Front=K", "--set", "L2Back=-", "--set", "L4Front=X"}, home.path()).exitCode, 0);
     const QString file = home.file("ViewerFile.dat");
-    ASSERT_EQ(vexatool({"viewerfile", "write", file, "--base", "/c/charts", "--front1", "P"}, home).exitCode, 0);
+    ASSERT_EQ(runVexatool({"viewerfile", "write", file, "--base", "/c/charts", "--front1", "P"}, home.path()).exitCode, 0);
     // Without --key-file: the key beside vexatool, here the built-in one.
     const ViewerFileRead read = readViewerFile(file, builtInViewerKey());
     ASSERT_EQ(read.status, ViewerFileRead::Status::Ok);
@@ -126,14 +109,14 @@ TEST(VexatoolViewerFile, RefusesBadInput)
         {{"viewerfile", "new-key"}, 2},
     };
     for (const Case &c : cases) {
-        const ToolRun run = vexatool(c.args, home);
+        const ToolRun run = runVexatool(c.args, home.path());
         EXPECT_EQ(run.exitCode, c.exitCode) << c.args.join(' ').toStdString() << "\n" << run.err.toStdString();
         EXPECT_FALSE(run.err.isEmpty());
     }
     EXPECT_FALSE(QFile::exists(file));
 
     home.write("bad.key", "key=short\niv=12345678\n");
-    const ToolRun badKey = vexatool({"viewerfile", "write", file, "--base", "/c/x", "--key-file", home.file("bad.key")}, home);
+    const ToolRun badKey = runVexatool({"viewerfile", "write", file, "--base", "/c/x", "--key-file", home.file("bad.key")}, home.path());
     EXPECT_EQ(badKey.exitCode, 1);
     EXPECT_TRUE(badKey.err.contains("bad.key"));
     EXPECT_FALSE(QFile::exists(file));
@@ -143,18 +126,18 @@ TEST(VexatoolViewerFile, MakesAKeyFileOnceAndUsesIt)
 {
     TempFolder home;
     const QString keyFile = home.file("ViewerFile.key");
-    const ToolRun made = vexatool({"viewerfile", "new-key", keyFile}, home);
+    const ToolRun made = runVexatool({"viewerfile", "new-key", keyFile}, home.path());
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
     EXPECT_EQ(QFile::permissions(keyFile) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     const QByteArray first = home.read("ViewerFile.key");
-    EXPECT_EQ(vexatool({"viewerfile", "new-key", keyFile}, home).exitCode, 1); // never overwritten
+    EXPECT_EQ(runVexatool({"viewerfile", "new-key", keyFile}, home.path()).exitCode, 1); // never overwritten
     EXPECT_EQ(home.read("ViewerFile.key"), first);
 
     const ViewerKeySource key = loadViewerKey(home.path());
     ASSERT_EQ(key.status, ViewerKeySource::Status::FromFile);
     EXPECT_NE(key.key.key, builtInViewerKey().key);
     const QString file = home.file("ViewerFile.dat");
-    ASSERT_EQ(vexatool({"viewerfile", "write", file, "--base", "/c/x", "--key-file", keyFile}, home).exitCode, 0);
+    ASSERT_EQ(runVexatool({"viewerfile", "write", file, "--base", "/c/x", "--key-file", keyFile}, home.path()).exitCode, 0);
     EXPECT_EQ(readViewerFile(file, key.key).status, ViewerFileRead::Status::Ok);
     EXPECT_EQ(readViewerFile(file, builtInViewerKey()).status, ViewerFileRead::Status::BadVersion);
 }

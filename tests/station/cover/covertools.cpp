@@ -1,33 +1,26 @@
 #include "covertools.h"
 
-#include <QProcess>
-#include <QStandardPaths>
+using vexa::test::runTool;
+using vexa::test::succeeded;
+using vexa::test::ToolOptions;
+using vexa::test::ToolRun;
 
 namespace covertest {
 
-ToolRun RunTool(const QString &program, const QStringList &args, const QByteArray &input)
-{
-    ToolRun run;
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForStarted())
-        return run;
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(120000))
-        return run;
-    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
+namespace {
+// zbarimg's exit when it read the image and found no symbol in it.
+constexpr int kZbarNoSymbol = 4;
+} // namespace
 
 std::vector<bool> QrencodeMatrix(const QStringList &options, const QByteArray &content, int &side)
 {
     side = 0;
-    const ToolRun run = RunTool(QStringLiteral("qrencode"),
-                                QStringList{"-t", "PNG", "-o", "-", "-s", "1", "-m", "0"} + options, content);
-    if (run.code != 0)
+    ToolOptions input;
+    input.input = content;
+    const ToolRun run =
+        runTool(QStringLiteral("qrencode"), QStringList{"-t", "PNG", "-o", "-", "-s", "1", "-m", "0"} + options, input);
+    EXPECT_TRUE(succeeded(run));
+    if (run.exitCode != 0)
         return {};
     QImage image;
     if (!image.loadFromData(run.out, "PNG") || image.width() != image.height())
@@ -46,8 +39,8 @@ QList<QByteArray> ZbarRead(const QStringList &images)
     // One run for all: one line per image when every image reads (the texts
     // hold no line ends); otherwise one run per image, so that a failure does
     // not shift the others.
-    const ToolRun all = RunTool(QStringLiteral("zbarimg"), QStringList{"--quiet", "--raw"} + images);
-    if (all.code == 0) {
+    const ToolRun all = runTool(QStringLiteral("zbarimg"), QStringList{"--quiet", "--raw"} + images);
+    if (all.exitCode == 0) {
         QList<QByteArray> lines = all.out.split('\n');
         if (!lines.isEmpty() && lines.last().isEmpty())
             lines.removeLast();
@@ -55,11 +48,16 @@ QList<QByteArray> ZbarRead(const QStringList &images)
             return lines;
     }
     for (const QString &image : images) {
-        const ToolRun run = RunTool(QStringLiteral("zbarimg"), {"--quiet", "--raw", image});
+        const ToolRun run = runTool(QStringLiteral("zbarimg"), {"--quiet", "--raw", image});
+        // Found nothing is an answer; any other failure (an unreadable
+        // image, a broken install) is not.
+        if (run.exitCode != kZbarNoSymbol) {
+            EXPECT_TRUE(succeeded(run));
+        }
         QByteArray text = run.out;
         if (text.endsWith('\n'))
             text.chop(1);
-        texts << (run.code == 0 ? text : QByteArray());
+        texts << (run.exitCode == 0 ? text : QByteArray());
     }
     return texts;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Independent tools for the cover-sheet tests: qrencode as a second encoder,
-// zbarimg as a reader, pdftoppm for printed pages.
+// zbarimg as a reader. Each fails the current test when the tool itself
+// fails (a checker that fails is a failure, never "nothing to check").
+#include "support/toolrun.h"
 #include "support/tools.h"
 
 #include <QByteArray>
@@ -11,20 +13,12 @@
 
 namespace covertest {
 
-struct ToolRun {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
-// Runs a program with the given standard input and waits for it.
-ToolRun RunTool(const QString &program, const QStringList &args, const QByteArray &input = {});
-
 // The module matrix of the symbol qrencode makes (true = dark), row-major;
 // side is set to the modules per side (0 on failure).
 std::vector<bool> QrencodeMatrix(const QStringList &options, const QByteArray &content, int &side);
 
-// zbarimg's raw text of each image, in order; an image it could not read
-// gives an empty entry.
+// zbarimg's raw text of each image, in order; an image in which it found no
+// symbol gives an empty entry.
 QList<QByteArray> ZbarRead(const QStringList &images);
 
 } // namespace covertest

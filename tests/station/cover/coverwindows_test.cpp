@@ -11,6 +11,7 @@
 #include "database/charttable.h"
 #include "qrdecode/qrdecode.h"
 #include "shell/settings/registory.h"
+#include "support/modalcount.h"
 #include "support/qtprint.h"
 #include "support/station.h"
 #include "text/cp932.h"
@@ -41,6 +42,10 @@ using namespace vexa;
 using vexa::test::ScriptedPrompts;
 using vexa::test::Station;
 using vexa::test::TempFolder;
+using vexa::test::runTool;
+using vexa::test::succeeded;
+using vexa::test::ToolRun;
+using vexa::test::timesShown;
 
 namespace {
 
@@ -118,22 +123,25 @@ protected:
 
 int pdfPages(const QString &pdf)
 {
-    const covertest::ToolRun run = covertest::RunTool(QStringLiteral("qpdf"), {"--show-npages", pdf});
-    return run.code == 0 ? run.out.trimmed().toInt() : -1;
+    const ToolRun run = runTool(QStringLiteral("qpdf"), {"--show-npages", pdf});
+    EXPECT_TRUE(succeeded(run));
+    return run.exitCode == 0 ? run.out.trimmed().toInt() : -1;
 }
 
 QString pdfText(const QString &pdf, int page)
 {
-    const covertest::ToolRun run = covertest::RunTool(
-        QStringLiteral("pdftotext"), {"-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
+    const ToolRun run =
+        runTool(QStringLiteral("pdftotext"), {"-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
+    EXPECT_TRUE(succeeded(run));
     // Shared CJK glyphs may come back as their radical forms.
-    return QString::fromUtf8(run.out).normalized(QString::NormalizationForm_KC);
+    return run.outText().normalized(QString::NormalizationForm_KC);
 }
 
 // The pages rasterised at 300 dots per inch.
 QStringList rasterise(const QString &pdf, const QString &prefix)
 {
-    covertest::RunTool(QStringLiteral("pdftoppm"), {"-r", "300", "-png", pdf, prefix});
+    const ToolRun run = runTool(QStringLiteral("pdftoppm"), {"-r", "300", "-png", pdf, prefix});
+    EXPECT_TRUE(succeeded(run));
     QStringList pages;
     const QFileInfo info(prefix);
     for (const QString &name : QDir(info.absolutePath()).entryList({info.fileName() + "-*.png"}, QDir::Files, QDir::Name))
@@ -425,6 +433,7 @@ TEST_F(CoverTest, PageSettingsDialog)
         return int(QDialog::Rejected);
     };
     layout().PanelSetClick();
+    EXPECT_EQ(timesShown(prompts, "TPrintPanelSetForm"), 2);
     EXPECT_EQ(settings().PageWidth, 1260);
 }
 
@@ -604,13 +613,14 @@ TEST_F(CoverTest, PrinterSetupChoosesPrinterAndPaperAndAFailedStartLeavesPrintin
         return int(QDialog::Rejected);
     };
     face().PrinterMenu->trigger();
+    EXPECT_EQ(timesShown(prompts, "PrinterSetupDialog1"), 2);
     EXPECT_EQ(face().Printer().orientation, QPageLayout::Landscape);
 
     layout().PrintExecMenuClick();
     EXPECT_EQ(prompts.count("error"), 2);
     ASSERT_EQ(pdfPages(pdf), 3);
-    const covertest::ToolRun info = covertest::RunTool(QStringLiteral("pdfinfo"), {pdf});
-    ASSERT_EQ(info.code, 0) << info.err.toStdString();
+    const ToolRun info = runTool(QStringLiteral("pdfinfo"), {pdf});
+    ASSERT_TRUE(succeeded(info));
     EXPECT_TRUE(info.out.contains("595 x 420 pts (A5)")) << info.out.toStdString(); // A5 across
 }
 

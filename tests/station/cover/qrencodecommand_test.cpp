@@ -12,23 +12,11 @@
 
 namespace {
 
-struct CommandRun {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-CommandRun RunCommand(const QStringList &args)
+vexa::test::ToolRun RunCommand(const QStringList &args)
 {
-    QBuffer out;
-    QBuffer err;
-    out.open(QIODevice::WriteOnly);
-    err.open(QIODevice::WriteOnly);
-    CommandRun run;
-    run.code = vexa::runQrEncodeCommand(args, out, err);
-    run.out = out.data();
-    run.err = err.data();
-    return run;
+    return vexa::test::runInProcess([](const QStringList &a, QIODevice &out, QIODevice &err) {
+        return vexa::runQrEncodeCommand(a, out, err);
+    }, args);
 }
 
 } // namespace
@@ -39,8 +27,8 @@ TEST(QrEncodeCommand, RefusesBadUsage)
          {QStringList{}, QStringList{"--version", "41", "1"}, QStringList{"--level", "X", "1"},
           QStringList{"--mode", "binary", "1"}, QStringList{"--mask", "8", "1"}, QStringList{"--module", "0", "1"},
           QStringList{"--module"}, QStringList{"--colour", "1"}, QStringList{"a", "b.png", "c"}}) {
-        const CommandRun run = RunCommand(args);
-        EXPECT_EQ(run.code, 2) << args.join(' ').toStdString();
+        const vexa::test::ToolRun run = RunCommand(args);
+        EXPECT_EQ(run.exitCode, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(run.err.startsWith("usage: vexatool qr-encode")) << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty());
     }
@@ -51,8 +39,8 @@ TEST(QrEncodeCommand, WritesThePaintedSymbol)
     REQUIRE_TOOL("zbarimg");
     vexa::test::TempFolder folder;
     // Defaults: version 1-L, two pixels per module, quiet zone included.
-    const CommandRun standard = RunCommand({"12345"});
-    ASSERT_EQ(standard.code, 0) << standard.err.toStdString();
+    const vexa::test::ToolRun standard = RunCommand({"12345"});
+    ASSERT_EQ(standard.exitCode, 0) << standard.err.toStdString();
     QImage image;
     ASSERT_TRUE(image.loadFromData(standard.out, "PNG"));
     EXPECT_EQ(image.size(), QSize(58, 58));
@@ -61,16 +49,16 @@ TEST(QrEncodeCommand, WritesThePaintedSymbol)
     EXPECT_EQ(decoder.DecodedText(), "12345");
 
     const QString file = folder.file("numeric.png");
-    const CommandRun options = RunCommand(
+    const vexa::test::ToolRun options = RunCommand(
         {"--version", "2", "--level", "H", "--mode", "numeric", "--mask", "5", "--module", "3", "0123456789", file});
-    ASSERT_EQ(options.code, 0) << options.err.toStdString();
+    ASSERT_EQ(options.exitCode, 0) << options.err.toStdString();
     EXPECT_TRUE(options.out.isEmpty());
     ASSERT_TRUE(image.load(file));
     EXPECT_EQ(image.size(), QSize(99, 99));
     EXPECT_EQ(covertest::ZbarRead({file}).value(0), "0123456789");
 
-    const CommandRun pbm = RunCommand({"--module", "1", "--pbm", "PBM"});
-    ASSERT_EQ(pbm.code, 0);
+    const vexa::test::ToolRun pbm = RunCommand({"--module", "1", "--pbm", "PBM"});
+    ASSERT_EQ(pbm.exitCode, 0);
     const QList<QByteArray> lines = pbm.out.split('\n');
     ASSERT_GE(lines.size(), 9);
     EXPECT_EQ(lines[0], "P1");
@@ -95,8 +83,8 @@ TEST(QrEncodeCommand, FailsWhenTheSymbolDoesNotEncodeAndSaysWhy)
         {{"--mode", "numeric", QString(42, '1')}, tooLong + "1-L in this mode\n"},
     };
     for (const auto &c : cases) {
-        const CommandRun run = RunCommand(c.args);
-        EXPECT_EQ(run.code, 1) << c.args.join(' ').toStdString();
+        const vexa::test::ToolRun run = RunCommand(c.args);
+        EXPECT_EQ(run.exitCode, 1) << c.args.join(' ').toStdString();
         EXPECT_TRUE(run.out.isEmpty());
         EXPECT_EQ(run.err, c.message) << c.args.join(' ').toStdString();
     }
@@ -106,8 +94,8 @@ TEST(QrEncodeCommand, RunsAsAToolCommand)
 {
     vexa::test::TempFolder folder;
     const QString file = folder.file("tool.png");
-    const covertest::ToolRun run = covertest::RunTool(QStringLiteral(VEXA_TOOL_PATH), {"qr-encode", "678", file});
-    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const vexa::test::ToolRun run = vexa::test::runVexatool({"qr-encode", "678", file}, folder.path());
+    ASSERT_TRUE(vexa::test::succeeded(run));
     QImage image(file);
     vexa::TQRDecode decoder;
     ASSERT_TRUE(decoder.Decode(image));

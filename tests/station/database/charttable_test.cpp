@@ -1,6 +1,8 @@
 #include "database/charttable.h"
 #include "support/qtprint.h"
+#include "support/rawconnection.h"
 #include "support/tempfolder.h"
+#include "support/toolrun.h"
 #include "text/cp932.h"
 
 #include <QFile>
@@ -16,46 +18,12 @@
 
 using vexa::ChartRow;
 using vexa::ChartTable;
+using vexa::test::RawConnection;
 using vexa::test::TempFolder;
 
 namespace {
 
 QString u(const char *utf8) { return QString::fromUtf8(utf8); }
-
-// A plain second connection to a store file, as another program would have.
-class RawConnection {
-public:
-    explicit RawConnection(const QString &path)
-        : name_(QUuid::createUuid().toString())
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
-        db.setDatabaseName(path);
-        db.open();
-    }
-    ~RawConnection()
-    {
-        QSqlDatabase::database(name_, false).close();
-        QSqlDatabase::removeDatabase(name_);
-    }
-    QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
-    // Runs statements that must succeed for the test to make sense.
-    void exec(const QStringList &statements) const
-    {
-        QSqlQuery q(db());
-        for (const QString &sql : statements)
-            ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
-    }
-    QVariant scalar(const QString &sql) const
-    {
-        QSqlQuery q(db());
-        if (!q.exec(sql) || !q.next())
-            return {};
-        return q.value(0);
-    }
-
-private:
-    QString name_;
-};
 
 const QString kCreateTable = QStringLiteral(
     "CREATE TABLE \"VexaFileDB.db\" (Pidno INTEGER, SubNo INTEGER, CreateDateTime TEXT, FilePath TEXT, "
@@ -126,14 +94,9 @@ namespace {
 // Runs the sqlite3 command-line tool on a store file; its standard output.
 QString sqliteTool(const QString &file, const QString &command)
 {
-    QProcess tool;
-    tool.start(QStringLiteral("sqlite3"), {file, command});
-    if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
-        ADD_FAILURE() << "sqlite3 " << command.toStdString() << ": " << tool.errorString().toStdString() << " "
-                      << tool.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromUtf8(tool.readAllStandardOutput());
+    const vexa::test::ToolRun run = vexa::test::runTool(QStringLiteral("sqlite3"), {file, command});
+    EXPECT_TRUE(vexa::test::succeeded(run));
+    return run.outText();
 }
 } // namespace
 

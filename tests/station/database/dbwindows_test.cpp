@@ -13,9 +13,12 @@
 #include "shell/mainform.h"
 #include "shell/settings/registory.h"
 #include "support/qtprint.h"
+#include "support/modalcount.h"
+#include "support/rawconnection.h"
 #include "support/scriptedprompts.h"
 #include "support/station.h"
 #include "support/tempfolder.h"
+#include "support/toolrun.h"
 #include "support/tools.h"
 #include "text/cp932.h"
 
@@ -53,9 +56,13 @@
 #include <sys/stat.h>
 
 using namespace vexa;
+using vexa::test::RawConnection;
 using vexa::test::ScriptedPrompts;
 using vexa::test::Station;
 using vexa::test::TempFolder;
+using vexa::test::runTool;
+using vexa::test::timesShown;
+using vexa::test::succeeded;
 
 namespace {
 
@@ -69,56 +76,6 @@ void touch(const QString &path, const QByteArray &bytes = "x")
     f.write(bytes);
 }
 
-// Runs an external program; its standard output. Nothing when it is not
-// installed (a test that needs it says so with REQUIRE_TOOL first); a run
-// that fails fails the test.
-std::optional<QString> runTool(const QString &program, const QStringList &args)
-{
-    if (QStandardPaths::findExecutable(program).isEmpty())
-        return std::nullopt;
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " " << args.join(QLatin1Char(' ')).toStdString() << " failed: "
-                      << p.errorString().toStdString() << " " << p.readAllStandardError().toStdString();
-        return std::nullopt;
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// Rows as another program (or an earlier run of the station) left them.
-class RawConnection {
-public:
-    explicit RawConnection(const QString &folder) : name_(QUuid::createUuid().toString())
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
-        db.setDatabaseName(ChartTable::filePathIn(folder));
-        db.open();
-    }
-    ~RawConnection()
-    {
-        QSqlDatabase::database(name_, false).close();
-        QSqlDatabase::removeDatabase(name_);
-    }
-    QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
-    bool exec(const QString &sql) const
-    {
-        QSqlQuery q(db());
-        return q.exec(sql);
-    }
-    QStringList column(const QString &sql) const
-    {
-        QStringList values;
-        QSqlQuery q(db());
-        q.exec(sql);
-        while (q.next())
-            values << q.value(0).toString();
-        return values;
-    }
-
-private:
-    QString name_;
-};
 
 class DatabaseWindowsTest : public ::testing::Test {
 protected:
@@ -258,8 +215,8 @@ TEST_F(DatabaseWindowsTest, KeywordSearchMessages)
 
     // A table that cannot be read.
     {
-        RawConnection raw(folder.path());
-        ASSERT_TRUE(raw.exec(QStringLiteral("DROP TABLE \"VexaFileDB.db\"")));
+        RawConnection raw(ChartTable::filePathIn(folder.path()));
+        ASSERT_NO_FATAL_FAILURE(raw.exec({QStringLiteral("DROP TABLE \"VexaFileDB.db\"")}));
     }
     EXPECT_TRUE(searchPaths(keyTexts({{1, "内科"}})).isEmpty());
     EXPECT_EQ(form().message(), kSearchError);
@@ -352,6 +309,7 @@ TEST_F(DatabaseWindowsTest, ResultWindowShowsTheRowsAndOpensTheCurrentFile)
         return int(QDialog::Accepted);
     };
     search(keyTexts({{1, "内科"}}));
+    ASSERT_EQ(timesShown(prompts, QStringLiteral("TSrchResultForm")), 1);
     EXPECT_EQ(prompts.count(QStringLiteral("open")), 2);
 }
 
@@ -372,6 +330,7 @@ TEST_F(DatabaseWindowsTest, LargeResultCountsEveryRowAndDoesNotBlockALaterSave)
         return int(QDialog::Accepted);
     };
     search(keyTexts({{1, "内科"}}));
+    ASSERT_EQ(timesShown(prompts, QStringLiteral("TSrchResultForm")), 1);
     // The result was only partly read before "Last"; a second search leaves
     // it partly read. Neither may keep the table locked for the station's
     // own appends.
@@ -501,7 +460,7 @@ TEST_F(DatabaseWindowsTest, MaintenanceEditsKeysOfTheirOwnRowAndDeletesAfterConf
     // A text longer than the column is cut as on filing.
     EXPECT_TRUE(m.setData(m.index(1, 5), QString(40, QChar(0x3044))));
 
-    RawConnection raw(folder.path());
+    RawConnection raw(ChartTable::filePathIn(folder.path()));
     EXPECT_EQ(raw.column(QStringLiteral("SELECT Key8 FROM \"VexaFileDB.db\" ORDER BY rowid")),
               (QStringList{"", "要再確認 ' \"", ""}));
     EXPECT_EQ(raw.column(QStringLiteral("SELECT Key1 FROM \"VexaFileDB.db\" ORDER BY rowid")),
@@ -632,8 +591,9 @@ TEST_F(DatabaseWindowsTest, ExistenceCheckStopsWhenStopIsClickedDuringTheRun)
     });
     w.Button1->click();
     EXPECT_EQ(clicksDuringRun, 1);
-    const QStringList lines = w.ResultMemo->toPlainText().split(QLatin1Char('\n'));
-    EXPECT_GE(lines.size(), 1);
+    const QString listed = w.ResultMemo->toPlainText();
+    ASSERT_FALSE(listed.isEmpty()) << "stopped before a missing file was listed";
+    const QStringList lines = listed.split(QLatin1Char('\n'));
     EXPECT_LT(lines.size(), 400);
     EXPECT_EQ(lines.first(), folder.file(QStringLiteral("none/1.pdf")));
     EXPECT_EQ(w.StatusPanel0->text(), QString::number(lines.size()));
@@ -679,21 +639,21 @@ TEST_F(DatabaseWindowsTest, ExistenceCheckSavesItsResultAsRtfAndPrintsIt)
     prompts.modalScripts[QStringLiteral("PrintDialog")] = [](QDialog &) { return int(QDialog::Accepted); };
     w.PrintMenu->trigger();
     ASSERT_TRUE(QFileInfo::exists(pdf));
-    if (const auto info = runTool(QStringLiteral("pdfinfo"), {pdf})) {
-        EXPECT_TRUE(info->contains(QStringLiteral("Missing File"))) << info->toStdString();
-    }
-    if (const auto text = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})) {
-        EXPECT_TRUE(text->contains(QStringLiteral("HP0001_100_0.pdf"))) << text->toStdString();
-    }
+    const auto info = runTool(QStringLiteral("pdfinfo"), {pdf});
+    ASSERT_TRUE(succeeded(info));
+    EXPECT_TRUE(info.outText().contains(QStringLiteral("Missing File"))) << info.out.toStdString();
+    const auto text = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(succeeded(text));
+    EXPECT_TRUE(text.outText().contains(QStringLiteral("HP0001_100_0.pdf"))) << text.out.toStdString();
     // At a size that can be read (the screen font is set in pixels).
-    if (const auto boxes = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")})) {
-        const QRegularExpression word(QStringLiteral("yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\""));
-        const QRegularExpressionMatch m = word.match(*boxes);
-        ASSERT_TRUE(m.hasMatch()) << boxes->toStdString();
-        const double height = m.captured(2).toDouble() - m.captured(1).toDouble();
-        EXPECT_GT(height, 6.0) << "points";
-        EXPECT_LT(height, 20.0) << "points";
-    }
+    const auto boxes = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(succeeded(boxes));
+    const QRegularExpression word(QStringLiteral("yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\""));
+    const QRegularExpressionMatch m = word.match(boxes.outText());
+    ASSERT_TRUE(m.hasMatch()) << boxes.out.toStdString();
+    const double height = m.captured(2).toDouble() - m.captured(1).toDouble();
+    EXPECT_GT(height, 6.0) << "points";
+    EXPECT_LT(height, 20.0) << "points";
     w.FormClose();
 }
 
@@ -861,7 +821,7 @@ TEST_F(RegistrationTest, RegisterChecksInOrderAndAppendsTheRow)
         EXPECT_EQ(box->currentText(), QString());
     EXPECT_EQ(window().IdEdit->text(), "100") << "the numbers stay for the next file";
     {
-        RawConnection raw(folder.path());
+        RawConnection raw(ChartTable::filePathIn(folder.path()));
         EXPECT_EQ(raw.column(QStringLiteral("SELECT Pidno || '/' || SubNo || '/' || FilePath || '/' || Key1 || '/' "
                                             "|| Key8 FROM \"VexaFileDB.db\"")),
                   QStringList{QStringLiteral("100/2/%1/内科/手入力").arg(deep)});
@@ -903,13 +863,13 @@ TEST_F(RegistrationTest, AnOverlongPathIsRefusedAloneAndALockedTableStopsTheWalk
     window().SaveButton->click();
     EXPECT_EQ(window().StatusPanel1->text(), "データベースに登録しました。");
     {
-        RawConnection raw(folder.path());
+        RawConnection raw(ChartTable::filePathIn(folder.path()));
         EXPECT_EQ(raw.column(QStringLiteral("SELECT FilePath FROM \"VexaFileDB.db\"")), QStringList{plain});
     }
 
     // Another program holds the table past the busy wait: the walk ends with
     // a message and lists nothing it could not look up.
-    RawConnection other(folder.path());
+    RawConnection other(ChartTable::filePathIn(folder.path()));
     QSqlQuery lock(other.db());
     ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE"))) << lock.lastError().text().toStdString();
     window().DetectButton->click();
@@ -938,7 +898,7 @@ TEST_F(RegistrationTest, TheFolderTreeStopsCentringOnceTheOperatorChoseAFolder)
     waited.start();
     const QModelIndex parent = w.FolderModel->index(folder.path());
     while ((w.FolderModel->rowCount(parent) < 61 || !w.ShellTreeView1->visualRect(w.FolderModel->index(target)).isValid())
-           && waited.elapsed() < 10000)
+           && waited.elapsed() < 60000) // a guard against a hang; the loop ends when the folders are read
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     ASSERT_GE(w.FolderModel->rowCount(parent), 61);
     QScrollBar *bar = w.ShellTreeView1->verticalScrollBar();
@@ -984,16 +944,28 @@ TEST_F(RegistrationTest, BreakStopsTheWalkAndKeepsWhatWasFound)
     show();
     choose(target);
     window().eventIntervalMs = 0;
-    QTimer::singleShot(0, &window(), [this] {
+    // Break once the walk has found some files (it lets events through after
+    // each file here), so that there is something found to keep.
+    bool broke = false;
+    QTimer breaker;
+    breaker.setInterval(0);
+    QObject::connect(&breaker, &QTimer::timeout, &window(), [&] {
+        if (window().filesToRegister().size() < 10)
+            return;
+        breaker.stop();
+        broke = true;
         EXPECT_TRUE(window().walking());
         EXPECT_FALSE(window().DetectButton->isEnabled());
         EXPECT_TRUE(window().BreakButton->isEnabled());
         window().DetectButton->click(); // disabled: nothing happens
         window().BreakButton->click();
     });
+    breaker.start();
     window().DetectButton->click();
+    breaker.stop();
+    ASSERT_TRUE(broke) << "the walk ended before Break was clicked";
     const int found = int(window().filesToRegister().size());
-    EXPECT_GE(found, 0);
+    EXPECT_GE(found, 10);
     EXPECT_LT(found, 50);
     EXPECT_EQ(logLines().size(), found);
     EXPECT_EQ(window().StatusPanel0->text(), QString::number(found));
@@ -1084,9 +1056,9 @@ TEST_F(RegistrationTest, LogIsSavedAsRtfAndPrinted)
     prompts.modalScripts[QStringLiteral("PrintDialog")] = [](QDialog &) { return int(QDialog::Accepted); };
     window().PrintLogMenu->trigger();
     ASSERT_TRUE(QFileInfo::exists(pdf));
-    if (const auto info = runTool(QStringLiteral("pdfinfo"), {pdf})) {
-        EXPECT_TRUE(info->contains(QStringLiteral("カルテのＤＢ登録確認"))) << info->toStdString();
-    }
+    const auto info = runTool(QStringLiteral("pdfinfo"), {pdf});
+    ASSERT_TRUE(succeeded(info));
+    EXPECT_TRUE(info.outText().contains(QStringLiteral("カルテのＤＢ登録確認"))) << info.out.toStdString();
 
     window().ClearLogMenu->trigger();
     EXPECT_TRUE(logLines().isEmpty());
@@ -1152,20 +1124,19 @@ TEST(RtfWriter, WritesCodePageEscapesAndKeepsEveryCharacter)
     for (const char c : rtf)
         EXPECT_LT(static_cast<unsigned char>(c), 0x80);
 
-    // A word processor reads the text back (when one is installed: the suite
-    // does not install one for this alone).
+    // A word processor reads the text back.
+    REQUIRE_TOOL("soffice");
     TempFolder dir;
     dir.write(QStringLiteral("t.rtf"), rtf);
     const QStringList convert = {QStringLiteral("-env:UserInstallation=file://") + dir.file(QStringLiteral("profile")),
                                  QStringLiteral("--headless"), QStringLiteral("--convert-to"),
                                  QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("--outdir"), dir.path(),
                                  dir.file(QStringLiteral("t.rtf"))};
-    if (runTool(QStringLiteral("soffice"), convert)) {
-        QString back = QString::fromUtf8(dir.read(QStringLiteral("t.txt")));
-        back.remove(QChar(0xfeff));
-        back.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        EXPECT_EQ(back, text);
-    }
+    ASSERT_TRUE(succeeded(runTool(QStringLiteral("soffice"), convert)));
+    QString back = QString::fromUtf8(dir.read(QStringLiteral("t.txt")));
+    back.remove(QChar(0xfeff));
+    back.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    EXPECT_EQ(back, text);
 }
 
 TEST_F(DatabaseWindowsTest, MenuItemsOpenTheirWindows)

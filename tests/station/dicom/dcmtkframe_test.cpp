@@ -305,9 +305,9 @@ TEST(DicomDevices, EveryFileIsDrawnAsDcmj2pnmDrawsIt)
         const QString path = fixtures.file(c.file);
         const ToolRun dump = runTool("dcmdump", {"+P", "0002,0010", "+P", "0028,0004", "+P", "0028,0008", path});
         ASSERT_EQ(dump.exitCode, 0) << dump.err.toStdString();
-        EXPECT_TRUE(dump.out.contains(QStringLiteral("=%1 ").arg(c.syntax))) << dump.out.toStdString();
-        EXPECT_TRUE(dump.out.contains(QStringLiteral("[%1]").arg(c.photometric))) << dump.out.toStdString();
-        EXPECT_EQ(dump.out.contains(QStringLiteral("(0028,0008) IS [%1]").arg(c.frames)), c.frames > 1);
+        EXPECT_TRUE(dump.outText().contains(QStringLiteral("=%1 ").arg(c.syntax))) << dump.out.toStdString();
+        EXPECT_TRUE(dump.outText().contains(QStringLiteral("[%1]").arg(c.photometric))) << dump.out.toStdString();
+        EXPECT_EQ(dump.outText().contains(QStringLiteral("(0028,0008) IS [%1]").arg(c.frames)), c.frames > 1);
 
         // dcmj2pnm has no JPEG-LS decoder; its sibling dcml2pnm draws those.
         const QString checker = QByteArray(c.syntax).startsWith("JPEGLS") ? "dcml2pnm" : "dcmj2pnm";

@@ -5,6 +5,8 @@
 // drawing of a file to compare ours with. Callers check the tools with
 // REQUIRE_TOOL first.
 
+#include "support/toolrun.h"
+
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -15,34 +17,6 @@
 #include <cstdlib>
 
 namespace vexa::test {
-
-struct ToolRun {
-    int exitCode = -1; // -1: did not start, crashed or did not finish
-    QString out;
-    QString err;
-};
-
-inline ToolRun runTool(const QString &name, const QStringList &args)
-{
-    ToolRun run;
-    const QString program = QStandardPaths::findExecutable(name);
-    if (program.isEmpty()) {
-        run.err = name + QStringLiteral(" is not on PATH");
-        return run;
-    }
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        run.err = name + QStringLiteral(" did not finish");
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
 
 // A picture with smooth gradients and hard edges, so that a wrong channel
 // order, plane order, row stride or frame offset shows at once.

@@ -14,20 +14,10 @@
 namespace vexa::test {
 namespace {
 
-struct Result {
-    int exitCode;
-    QString out;
-    QString err;
-};
-
-Result runCommand(const QStringList &args)
+ToolRun runCommand(const QStringList &args)
 {
-    QBuffer out;
-    QBuffer err;
-    out.open(QIODevice::WriteOnly);
-    err.open(QIODevice::WriteOnly);
-    const int code = runDicomCommand(args, out, err);
-    return {code, QString::fromUtf8(out.data()), QString::fromUtf8(err.data())};
+    return runInProcess([](const QStringList &a, QIODevice &out, QIODevice &err) { return runDicomCommand(a, out, err); },
+                        args);
 }
 
 QByteArray smallImage()
@@ -53,10 +43,10 @@ TEST(DicomCommand, PrintsTheElementText)
 {
     TempFolder folder;
     folder.write("a.dcm", smallImage());
-    const Result r = runCommand({folder.file("a.dcm")});
+    const ToolRun r = runCommand({folder.file("a.dcm")});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
-    const QStringList lines = r.out.split('\n');
+    const QStringList lines = r.outText().split('\n');
     EXPECT_EQ(lines.first(), "0002,0000,File Meta Elements Group Len: 140");
     EXPECT_TRUE(lines.contains("0028,0011,Columns: 3"));
     // One element a line: the output ends with the pixel data line and one newline.
@@ -68,7 +58,7 @@ TEST(DicomCommand, WritesFrameOneAsPng)
 {
     TempFolder folder;
     folder.write("a.dcm", smallImage());
-    const Result r = runCommand({"--png", folder.file("out.png"), folder.file("a.dcm")});
+    const ToolRun r = runCommand({"--png", folder.file("out.png"), folder.file("a.dcm")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     QImage png(folder.file("out.png"));
     ASSERT_EQ(png.size(), QSize(8, 2));
@@ -102,11 +92,11 @@ TEST(DicomCommand, SaysWhichRendererDrewTheFrame)
     const ToolRun reference = runTool("dcmj2pnm", {"+on", "+Wm", folder.file("jpeg.dcm"), folder.file("dcmtk.png")});
     ASSERT_EQ(reference.exitCode, 0) << reference.err.toStdString();
 
-    const Result plain = runCommand({"--png", folder.file("plain.png"), folder.file("plain.dcm")});
+    const ToolRun plain = runCommand({"--png", folder.file("plain.png"), folder.file("plain.dcm")});
     EXPECT_EQ(plain.exitCode, 0);
     EXPECT_EQ(plain.err, "vexatool dicom: frame 1 drawn by the station's reader\n");
 
-    const Result jpeg = runCommand({"--png", folder.file("jpeg.png"), folder.file("jpeg.dcm")});
+    const ToolRun jpeg = runCommand({"--png", folder.file("jpeg.png"), folder.file("jpeg.dcm")});
     EXPECT_EQ(jpeg.exitCode, 0);
     EXPECT_EQ(jpeg.err, "vexatool dicom: frame 1 drawn by dcmtk\n");
     EXPECT_TRUE(jpeg.out.contains("0028,0011,Columns: 3\n"));
@@ -151,7 +141,7 @@ TEST(DicomCommand, ExitCodes)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const Result r = runCommand(c.args);
+        const ToolRun r = runCommand(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
         if (!c.err.isNull())
             EXPECT_EQ(r.err, c.err);

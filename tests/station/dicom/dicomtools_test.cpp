@@ -111,9 +111,9 @@ TEST(DicomTools, FixturesAreValidDicomFiles)
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
         EXPECT_TRUE(run.out.contains("# Dicom-File-Format"));
-        EXPECT_TRUE(run.out.contains(QStringLiteral("=%1 ").arg(f.syntaxName))) << run.out.toStdString();
-        EXPECT_TRUE(run.out.contains(QRegularExpression(QStringLiteral("\\(0028,0010\\) US %1 ").arg(f.rows))));
-        EXPECT_TRUE(run.out.contains(QRegularExpression(QStringLiteral("\\(0028,0011\\) US %1 ").arg(f.columns))));
+        EXPECT_TRUE(run.outText().contains(QStringLiteral("=%1 ").arg(f.syntaxName))) << run.out.toStdString();
+        EXPECT_TRUE(run.outText().contains(QRegularExpression(QStringLiteral("\\(0028,0010\\) US %1 ").arg(f.rows))));
+        EXPECT_TRUE(run.outText().contains(QRegularExpression(QStringLiteral("\\(0028,0011\\) US %1 ").arg(f.columns))));
         EXPECT_TRUE(run.out.contains("(7fe0,0010)"));
 
         // And our reader walks them to the pixel data, with the same size.

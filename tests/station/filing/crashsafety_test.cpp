@@ -169,6 +169,18 @@ protected:
         return child;
     }
 
+    // Waits for the child's next line and tells whether it is the one
+    // expected ("ready": its table is open and its work starts; "page": the
+    // save wrote one more page).
+    static bool waitLine(QProcess &child, const QByteArray &expected)
+    {
+        while (!child.canReadLine())
+            if (!child.waitForReadyRead(kChildWaitMs))
+                return false;
+        return child.readLine().trimmed() == expected;
+    }
+    static bool waitReady(QProcess &child) { return waitLine(child, "ready"); }
+
     // Runs the child to its end; its exit code, -1 if it did not end well.
     static int runChild(const QStringList &args)
     {
@@ -202,10 +214,11 @@ protected:
         return whole ? QString() : cells.join(QLatin1Char('|'));
     }
 
-    std::string trace(int round, int delayMs) const
+    std::string trace(int round, int delayMs) const { return trace(round, 0, delayMs); }
+    std::string trace(int round, int pages, int delayMs) const
     {
         return "seed " + std::to_string(seed_) + ", round " + std::to_string(round) + ", killed after "
-               + std::to_string(delayMs) + " ms";
+               + std::to_string(pages) + " page lines and " + std::to_string(delayMs) + " ms";
     }
 
     const unsigned seed_ = crashSeed();
@@ -225,12 +238,26 @@ TEST_F(CrashSafety, AKilledSaveLeavesTheOldChartOrAWholeNewOne)
     const QByteArray old = readAll(chart);
     ASSERT_EQ(checkPdf(chart).pages, 3);
 
-    // One whole run into another patient's folder gives the span of time
-    // the kills are spread over (starting the program included).
-    QElapsedTimer timer;
-    timer.start();
+    // A whole save into another patient's folder, replacing the chart there
+    // as the killed saves do, gives the time of one page and of the end of
+    // the save (the chart closed, put in place and its row appended).
     ASSERT_EQ(runChild(saveArgs(99, 0)), 0);
-    const int span = int(std::max<qint64>(timer.elapsed(), 50));
+    QElapsedTimer timer;
+    int pageMs = 0;
+    int endMs = 0;
+    {
+        const auto child = startChild(saveArgs(99, 0));
+        ASSERT_TRUE(waitReady(*child));
+        ASSERT_TRUE(waitLine(*child, "page")); // the temporary is open
+        timer.start();
+        for (int i = 0; i < kChartPages; ++i)
+            ASSERT_TRUE(waitLine(*child, "page"));
+        pageMs = int(timer.restart()) / kChartPages;
+        ASSERT_TRUE(child->waitForFinished(kChildWaitMs));
+        endMs = int(timer.elapsed());
+        ASSERT_EQ(child->exitStatus(), QProcess::NormalExit);
+        ASSERT_EQ(child->exitCode(), 0);
+    }
     const PdfCheck other = checkPdf(chartFolder(99) + QStringLiteral("/HP_99_0.pdf"));
     ASSERT_TRUE(other.sound);
     ASSERT_EQ(other.pages, kChartPages);
@@ -238,19 +265,32 @@ TEST_F(CrashSafety, AKilledSaveLeavesTheOldChartOrAWholeNewOne)
     // The temporaries the save names, written here independently of the
     // code that recognises them.
     const QRegularExpression temporary(QStringLiteral("^\\.HP_12345_0\\.pdf\\.part-[A-Za-z0-9]{6}$"));
-    std::uniform_int_distribution<int> moment(0, span * 12 / 10);
+    // The kills follow the save's own progress, so that they land while the
+    // chart is written whatever the machine's speed: after a number of pages
+    // (kChartPages + 1: the last page written, the chart being closed), then
+    // up to one page's time more; in about half the rounds, in the end of the
+    // save or after it, so that whole new charts are checked as well.
+    std::uniform_int_distribution<int> pagesBeforeKill(0, 2 * kChartPages);
+    std::uniform_int_distribution<int> pageMoment(0, std::max(1, pageMs));
+    std::uniform_int_distribution<int> endMoment(0, std::max(1, endMs * 3 / 2));
     QByteArray lastChecked;
     int keptOld = 0;
     int gotNew = 0;
-    int roundsLeavingOne = 0;    // temporaries are young here, so they stay
+    int killed = 0;
+    int roundsLeavingOne = 0;    // killed while writing the chart: temporaries are young here, so they stay
     qsizetype leftoversBefore = 0;
     qsizetype rowsOfPatient = 1;
     for (int round = 1; round <= kRounds; ++round) {
-        const int delay = moment(rng_);
-        SCOPED_TRACE(trace(round, delay));
+        const int pages = std::min(pagesBeforeKill(rng_), kChartPages + 1);
+        const int delay = pages <= kChartPages ? pageMoment(rng_) : endMoment(rng_);
+        SCOPED_TRACE(trace(round, pages, delay));
         const auto child = startChild(saveArgs(12345, round));
-        ASSERT_TRUE(child->waitForStarted(kChildWaitMs));
-        if (!killAfter(*child, delay)) {
+        ASSERT_TRUE(waitReady(*child));
+        for (int i = 0; i < pages; ++i)
+            ASSERT_TRUE(waitLine(*child, "page"));
+        if (killAfter(*child, delay)) {
+            ++killed;
+        } else {
             EXPECT_EQ(child->exitCode(), 0);
         }
 
@@ -304,9 +344,13 @@ TEST_F(CrashSafety, AKilledSaveLeavesTheOldChartOrAWholeNewOne)
         }
         rowsOfPatient = patientRows;
     }
-    std::cout << "[ crash    ] " << kRounds << " kills spread over " << span * 12 / 10 << " ms (seed " << seed_
-              << "): old chart " << keptOld << ", new chart " << gotNew << ", temporaries left "
-              << roundsLeavingOne << ", rows appended " << rowsOfPatient - 1 << std::endl;
+    std::cout << "[ crash    ] " << kRounds << " kills along the save (" << pageMs << " ms a page, " << endMs
+              << " ms to close; seed " << seed_ << "): " << killed << " landed, old chart " << keptOld << ", new chart " << gotNew
+              << ", temporaries left " << roundsLeavingOne << ", rows appended " << rowsOfPatient - 1 << std::endl;
+    // Kills that all missed the write would prove nothing: a fair share must
+    // have caught the chart half written (a temporary left beside it).
+    EXPECT_GE(killed * 3, kRounds * 2);
+    EXPECT_GE(roundsLeavingOne * 3, kRounds);
 
     // Leftovers of an hour ago go with the next save into the folder.
     for (const QString &name : QDir(chartFolder(12345)).entryList(QDir::Files | QDir::Hidden)) {
@@ -329,12 +373,6 @@ TEST_F(CrashSafety, AKilledAppendLeavesOnlyWholeRows)
     // Each round's child appends the rows that follow those already there.
     auto appendArgs = [this](int first) {
         return QStringList{QStringLiteral("append"), root.path(), QString::number(first), QString::number(kAppendRows)};
-    };
-    auto waitReady = [](QProcess &child) {
-        while (!child.canReadLine())
-            if (!child.waitForReadyRead(kChildWaitMs))
-                return false;
-        return child.readLine().trimmed() == "ready";
     };
     // The rows must be appendedRow(1), appendedRow(2), ... with nothing
     // missing in between, nothing torn and nothing extra.
@@ -366,6 +404,7 @@ TEST_F(CrashSafety, AKilledAppendLeavesOnlyWholeRows)
 
     std::uniform_int_distribution<int> moment(0, span * 12 / 10);
     int killed = 0;
+    int cutShort = 0; // killed after some of its rows and before the last
     for (int round = 1; round <= kAppendRounds; ++round) {
         const int delay = moment(rng_);
         SCOPED_TRACE(trace(round, delay));
@@ -380,9 +419,13 @@ TEST_F(CrashSafety, AKilledAppendLeavesOnlyWholeRows)
         ASSERT_NO_FATAL_FAILURE(check(&rows));
         EXPECT_GE(rows, before);
         EXPECT_LE(rows, before + kAppendRows);
+        cutShort += rows > before && rows < before + kAppendRows;
     }
     std::cout << "[ crash    ] " << kAppendRounds << " append runs (seed " << seed_ << "), " << killed
-              << " killed, " << rows << " rows in the end" << std::endl;
+              << " killed, " << cutShort << " cut short in the middle, " << rows << " rows in the end" << std::endl;
+    // The kills must land inside the appends, not after them.
+    EXPECT_GE(killed * 3, kAppendRounds * 2);
+    EXPECT_GE(cutShort * 3, kAppendRounds);
 }
 
 } // namespace

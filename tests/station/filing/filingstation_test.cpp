@@ -11,6 +11,7 @@
 #include "intake/deletewindows.h"
 #include "shell/mainform.h"
 #include "shell/stationwindows.h"
+#include "support/modalcount.h"
 #include "support/qtprint.h"
 #include "support/station.h"
 
@@ -206,6 +207,7 @@ TEST_F(StationSave, SaveSettingsAreTakenOverOnlyWithTheirOkButton)
         return int(QDialog::Rejected);
     };
     form().N4->trigger();
+    ASSERT_EQ(timesShown(prompts, "TPdfOutSet"), 1);
     EXPECT_EQ(s.HPCode, QString());
     EXPECT_EQ(s.PdfPageWidth, 700);
 
@@ -244,6 +246,7 @@ TEST_F(StationSave, LogSettingsApplyTheKeywordRows)
         return int(QDialog::Rejected);
     };
     form().LogSetMenu->trigger();
+    ASSERT_EQ(timesShown(prompts, "TFileSetForm"), 1);
     EXPECT_FALSE(s.KeyWordUse);
     EXPECT_FALSE(tabs.isTabVisible(keywordTab));
 

@@ -3,7 +3,10 @@
 //
 //   savechild save <station folder> <scanner folder> <chart base> <patient> <round>
 //     saves the kChartPages pages of the scanner folder as the patient's
-//     chart (replacing one there), bookmarked and keyworded with the round.
+//     chart (replacing one there), bookmarked and keyworded with the round;
+//     prints "ready" once the table is open, just before the save starts,
+//     then "page" each time the save lets events through: once the chart's
+//     temporary is open and after each page written into it.
 //   savechild append <station folder> <first row> <rows>
 //     appends appendedRow(first) .. appendedRow(first + rows - 1) one by one;
 //     prints "ready" once the table is open.
@@ -29,7 +32,11 @@ namespace {
 
 struct QuietFeedback : SaveFeedback {
     void status(const QString &) override {}
-    void letEventsThrough() override {}
+    void letEventsThrough() override
+    {
+        std::printf("page\n");
+        std::fflush(stdout);
+    }
     void notOverwrite(const QString &name) override { report("not overwritten", name); }
     void notMakeFolder(const QString &what) override { report("not made", what); }
     void fileError(const QString &text) override { report("file error", text); }
@@ -74,6 +81,10 @@ int save(const QStringList &args)
     }
     TDirFile folder;
     QuietFeedback feedback;
+    // The test times its kills from here, so that they land in the save
+    // rather than in the program's start.
+    std::printf("ready\n");
+    std::fflush(stdout);
     SavePipeline pipeline(settings, folder, table);
     pipeline.setClock([] { return saveMoment(); });
     const SaveOutcome outcome = pipeline.run({args[3], QStringLiteral("0"), pages, saveKeywords(round)}, feedback);

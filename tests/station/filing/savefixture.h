@@ -3,11 +3,13 @@
 // generated page files, a chart base folder, settings pointing at them, and
 // a feedback that records what the save showed.
 
+#include "common/folders/patientfolders.h"
 #include "database/charttable.h"
 #include "filing/savepipeline.h"
 #include "folders/dirfile.h"
 #include "shell/settings/registory.h"
 #include "station/filing/pdf/pdfprobe.h"
+#include "support/rawconnection.h"
 #include "support/tempfolder.h"
 
 #include <QDir>
@@ -120,34 +122,30 @@ protected:
         return pipeline.run({id, volume, pages, keywords}, feedback);
     }
 
+    // The patient's chart folder as written out in the table of patient
+    // folders (these tests keep the default level texts, none).
     QString chartFolder(int patient) const
     {
-        TDirFile f;
-        f.SetNumber(std::uint32_t(patient));
-        f.base = settings.Target;
-        f.front = {settings.L1Front, settings.L2Front, settings.L3Front, settings.L4Front};
-        f.back = {settings.L1Back, settings.L2Back, settings.L3Back, settings.L4Back};
-        return f.FolderPath();
+        const QStringList levels = {settings.L1Front, settings.L2Front, settings.L3Front, settings.L4Front,
+                                    settings.L1Back,  settings.L2Back,  settings.L3Back,  settings.L4Back};
+        EXPECT_EQ(levels.join(QString()), QString()) << "no literal folder for these level texts";
+        return expectedChartFolder(settings.Target, std::uint32_t(patient));
     }
 
     // Each row of the table as "Pidno|SubNo|CreateDateTime|FilePath|Key1|..|Key8".
     QStringList rows()
     {
         QStringList out;
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rows"));
-        db.setDatabaseName(ChartTable::filePathIn(root.path()));
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("SELECT * FROM \"VexaFileDB.db\" ORDER BY rowid"));
-            while (q.next()) {
-                QStringList cells;
-                for (int c = 0; c < 12; ++c)
-                    cells << q.value(c).toString();
-                out << cells.join(QLatin1Char('|'));
-            }
+        const RawConnection raw(ChartTable::filePathIn(root.path()));
+        QSqlQuery q(raw.db());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT * FROM \"VexaFileDB.db\" ORDER BY rowid")))
+            << q.lastError().text().toStdString();
+        while (q.next()) {
+            QStringList cells;
+            for (int c = 0; c < 12; ++c)
+                cells << q.value(c).toString();
+            out << cells.join(QLatin1Char('|'));
         }
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("rows"));
         return out;
     }
 

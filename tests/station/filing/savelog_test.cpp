@@ -4,6 +4,7 @@
 #include "filing/logwindows.h"
 #include "filing/savelog.h"
 #include "shell/settings/registory.h"
+#include "support/filesizelimit.h"
 #include "support/qtprint.h"
 #include "support/scriptedprompts.h"
 #include "support/tempfolder.h"
@@ -16,8 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace vexa;
 using vexa::test::ScriptedPrompts;
@@ -142,15 +141,9 @@ TEST_F(SaveLogWindow, AWriteErrorIsShownInTheWindowAndKeepsTheFlag)
     log.addLine(QString(200, QLatin1Char('y')));
     prompts.chosenFiles.push_back({folder.file(QStringLiteral("full.txt"))});
     {
-        rlimit saved{};
-        getrlimit(RLIMIT_FSIZE, &saved);
-        auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved;
-        limit.rlim_cur = 150;
-        setrlimit(RLIMIT_FSIZE, &limit);
+        vexa::test::FileSizeLimit limit(150);
+        ASSERT_TRUE(limit.active());
         log.FileAddClick();
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
     }
     EXPECT_TRUE(log.modified());
     EXPECT_EQ(log.StatusBar1->currentMessage(), QStringLiteral("*** ファイル追加エラーが発生しました。"));

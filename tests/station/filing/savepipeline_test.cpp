@@ -6,6 +6,7 @@
 #include "savefixture.h"
 
 #include "filing/savelog.h"
+#include "support/filesizelimit.h"
 #include "support/qtprint.h"
 #include "text/cp932.h"
 
@@ -15,8 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace vexa;
 using namespace vexa::test;
@@ -36,26 +35,6 @@ QStringList filesBelow(const QString &folder)
     return out;
 }
 
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
 
 } // namespace
 
@@ -443,6 +422,7 @@ TEST_F(Save, TheOldChartStaysUntilTheNewOneIsComplete)
     {
         // A disk that fills up half way through the pages.
         FileSizeLimit limit(30 * 1024);
+        ASSERT_TRUE(limit.active());
         EXPECT_EQ(save(pages), SaveOutcome::PdfNotWritten);
     }
     ASSERT_FALSE(seenWhileWriting.isEmpty());

@@ -8,6 +8,7 @@
 #include "shell/mainform.h"
 #include "shell/settings/registory.h"
 #include "shell/stationwindows.h"
+#include "support/modalcount.h"
 #include "support/qtprint.h"
 #include "support/scriptedprompts.h"
 #include "support/station.h"
@@ -34,6 +35,7 @@ using namespace vexa;
 using vexa::test::ScriptedPrompts;
 using vexa::test::Station;
 using vexa::test::TempFolder;
+using vexa::test::timesShown;
 
 namespace {
 
@@ -54,13 +56,16 @@ protected:
     // Opens "Viewer設定" from the main menu and runs the steps inside it.
     void inViewerSettings(const std::function<void(TViewerSetForm &)> &steps)
     {
+        bool opened = false;
         prompts.modalScripts["TViewerSetForm"] = [&](QDialog &dialog) {
+            opened = true;
             dialog.show();
             steps(static_cast<TViewerSetForm &>(dialog));
             dialog.hide();
             return int(QDialog::Rejected);
         };
         station->form.ViewerSetMenu->trigger();
+        EXPECT_TRUE(opened) << "Viewer設定 did not open";
     }
     void fillValid(TViewerSetForm &f)
     {
@@ -172,8 +177,8 @@ TEST_F(ViewerStationTest, WriteMakesTheFileThatOpensslDecryptsToTheRecord)
     const QByteArray content = other.read("ViewerFile.dat");
     ASSERT_EQ(content.size(), 326);
 
-    const test::OpensslRun plain = test::opensslBfCfb(content, test::repeatedBlockKey(), true);
-    ASSERT_TRUE(plain.ran && plain.exitCode == 0) << plain.err.toStdString();
+    const test::ToolRun plain = test::opensslBfCfb(content, test::repeatedBlockKey(), true);
+    ASSERT_TRUE(test::succeeded(plain));
     ViewerRecord expected;
     expected.version = "Viewer V1";
     expected.basePath = "/srv/charts";
@@ -214,8 +219,8 @@ TEST_F(ViewerStationTest, ReadFillsTheBoxesFromAFileOpensslEncrypted)
     record.front = {"L1", "L2", "L3", "L4"}; // level texts are neither shown nor kept
     record.users[1] = {"00042", "pw"};
     record.users[4] = {"5", text::toCp932(QString::fromUtf8("パスワード"))};
-    const test::OpensslRun cipher = test::opensslBfCfb(buildViewerRecord(record), test::repeatedBlockKey(), false);
-    ASSERT_TRUE(cipher.ran && cipher.exitCode == 0) << cipher.err.toStdString();
+    const test::ToolRun cipher = test::opensslBfCfb(buildViewerRecord(record), test::repeatedBlockKey(), false);
+    ASSERT_TRUE(test::succeeded(cipher));
     other.write("ViewerFile.dat", cipher.out);
     other.write("viewerfile.dat", cipher.out);
     other.make("old");
@@ -410,6 +415,8 @@ TEST_F(ViewerStationTest, ChartLookupShowsThePatientFolder)
         EXPECT_EQ(f.ErrorDisp->text(), "接続エラー");
         return int(QDialog::Rejected);
     };
+    const int before = timesShown(prompts, "TPdfViewerForm");
     station->form.PIdNoNemu->trigger();
+    EXPECT_EQ(timesShown(prompts, "TPdfViewerForm"), before + 1);
     EXPECT_EQ(shownFolders.size(), 3);
 }

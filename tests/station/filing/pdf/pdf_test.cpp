@@ -9,6 +9,7 @@
 
 #include "fixtures.h"
 #include "pdfprobe.h"
+#include "support/filesizelimit.h"
 #include "support/qtprint.h"
 #include "support/tempfolder.h"
 
@@ -19,8 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace vexa::pdf;
@@ -552,27 +551,6 @@ TEST(PdfWriter, AnUnfinishedDocumentIsDiscarded)
 }
 
 namespace {
-// Limits the size of files this process writes, like a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
 } // namespace
 
 TEST(PdfWriter, AWriteFailureFailsTheDocumentAndRemovesThePartialFile)
@@ -585,6 +563,7 @@ TEST(PdfWriter, AWriteFailureFailsTheDocumentAndRemovesThePartialFile)
         TPdfCreate writer({}, fixedTime);
         writer.jpegQuality = 100;
         FileSizeLimit limit(64 * 1024);
+        ASSERT_TRUE(limit.active());
         ASSERT_TRUE(writer.BeginDocument(out));
         EXPECT_FALSE(writer.AddPage(page, {}));
         EXPECT_FALSE(writer.AddPage(page, {}));

@@ -3,6 +3,7 @@
 // compresses, so objects can be read as written), the embedded JPEG
 // streams, and the independent tools qpdf and pdftoppm.
 
+#include "support/toolrun.h"
 #include "support/tools.h"
 
 #include <QByteArray>
@@ -82,25 +83,6 @@ inline JpegFacts jpegFacts(const QByteArray &jpeg)
         i += 2 + length;
     }
     return facts;
-}
-
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-inline ToolRun runTool(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    ToolRun run;
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = p.exitCode();
-    run.out = p.readAllStandardOutput();
-    run.err = p.readAllStandardError();
-    return run;
 }
 
 // qpdf's JSON (version 2) of a file, stream data inline; an empty object

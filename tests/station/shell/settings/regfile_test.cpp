@@ -1,6 +1,7 @@
 #include "shell/settings/regfile.h"
 #include "shell/settings/registory.h"
 #include "shell/settings/registryfilebackend.h"
+#include "support/filesizelimit.h"
 #include "support/qtprint.h"
 #include "support/tempfolder.h"
 #include "settingshelpers.h"
@@ -11,10 +12,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <random>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace vexa;
@@ -318,17 +317,14 @@ TEST(SettingsFile, ReplacesTheFileAtomically)
     folder.write(kFile, old);
 
     // Writing fails half-way (a file size limit stands for a full disk).
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 256;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     RegistryFileBackend backend(path);
     TRegistory s;
-    const SettingsSaveResult r = s.Save(backend);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    SettingsSaveResult r;
+    {
+        vexa::test::FileSizeLimit limit(256);
+        ASSERT_TRUE(limit.active());
+        r = s.Save(backend);
+    }
 
     EXPECT_EQ(r.status, SettingsSaveResult::Status::CommitFailed);
     EXPECT_EQ(folder.read(kFile), old);
