@@ -5,10 +5,10 @@
 #include "intake/scanner.h"
 #include "saneconfig.h"
 #include "support/qtprint.h"
+#include "support/tools.h"
 
 #include <QImage>
 #include <QProcess>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -24,18 +24,17 @@ class ScannerTest : public ::testing::Test {
 protected:
     void configure(const QByteArray &options) { vexa::test::SaneConfig::instance().useTestDevices(options); }
 
-    // The same device scanned by scanimage; null when it cannot run.
+    // The same device scanned by scanimage; a scan it cannot make fails the
+    // test.
     QImage scanimage(const QString &device)
     {
-        if (QStandardPaths::findExecutable("scanimage").isEmpty())
-            return {};
         QProcess process;
         process.start("scanimage", {"-d", device, "--format=pnm"});
-        if (!process.waitForFinished(60000) || process.exitCode() != 0)
-            return {};
+        const bool finished = process.waitForFinished(120000);
+        EXPECT_TRUE(finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+            << "scanimage: " << process.readAllStandardError().toStdString();
         return QImage::fromData(process.readAllStandardOutput(), "PNM");
     }
-
 };
 
 } // namespace
@@ -54,6 +53,7 @@ TEST_F(ScannerTest, ListsTheDevicesFound)
 
 TEST_F(ScannerTest, AcquiresOnePageInEveryFrameLayout)
 {
+    REQUIRE_TOOL("scanimage");
     struct Case {
         const char *name;
         QByteArray options;
@@ -81,8 +81,7 @@ TEST_F(ScannerTest, AcquiresOnePageInEveryFrameLayout)
         EXPECT_NEAR(scan.image.width(), 157, 1);
         EXPECT_NEAR(scan.image.height(), 196, 1);
         const QImage reference = scanimage("test:0");
-        if (reference.isNull())
-            continue;
+        ASSERT_FALSE(reference.isNull());
         ASSERT_EQ(reference.size(), scan.image.size());
         const QImage ours = scan.image.convertToFormat(QImage::Format_RGB32);
         const QImage theirs = reference.convertToFormat(QImage::Format_RGB32);
@@ -108,7 +107,8 @@ namespace {
 
 // Runs one acquisition in a child process and gives back its status and
 // whether it came without an image; nothing when the child crashed or did
-// not finish within 20 seconds (a hang inside the scanner library is a
+// not finish within two minutes, a bound far beyond any scan of the test
+// device even on a loaded machine (a hang inside the scanner library is a
 // failure, never retried).
 std::optional<std::pair<ScanStatus, bool>> acquireInChild(const char *device)
 {
@@ -120,7 +120,7 @@ std::optional<std::pair<ScanStatus, bool>> acquireInChild(const char *device)
     }
     if (child < 0)
         return std::nullopt;
-    for (int waited = 0; waited < 200; ++waited) {
+    for (int waited = 0; waited < 1200; ++waited) {
         int status = 0;
         if (waitpid(child, &status, WNOHANG) == child) {
             if (!WIFEXITED(status))

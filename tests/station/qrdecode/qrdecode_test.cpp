@@ -18,6 +18,7 @@
 #include <QTransform>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -423,9 +424,9 @@ TEST(QrDecode, BadFramesFailWithoutHarm)
                 std::mt19937 cell(static_cast<unsigned>((x / block) * 7919 + (y / block) * 104729 + trial));
                 noise.setPixel(x, y, (cell() & 1) ? 0xff000000u : 0xffffffffu);
             }
-        if (!decoder.Decode(noise)) {
-            EXPECT_TRUE(decoder.Result().bytes.isEmpty());
-        }
+        // Noise never passes the format and error correction checks.
+        EXPECT_FALSE(decoder.Decode(noise)) << "trial " << trial << " read " << decoder.DecodedBytes().toStdString();
+        EXPECT_TRUE(decoder.Result().bytes.isEmpty());
     }
 }
 
@@ -433,18 +434,28 @@ TEST(QrDecode, SymbolsCutByTheFrameFailWithoutHarm)
 {
     REQUIRE_TOOL("qrencode");
     // Frames drawn across the symbol: finder searches, alignment searches
-    // and sampling points reach the border from every side.
+    // and sampling points reach the border from every side. A cut or
+    // blotched symbol is read right or refused, never read as another text.
     TQRDecode decoder;
+    int wrong = 0;
+    auto readsRightOrNothing = [&](const QImage &image) {
+        const bool read = decoder.Decode(image);
+        if (read && decoder.DecodedBytes() != "12345678")
+            ++wrong;
+        return read;
+    };
     for (int version : {1, 2, 5}) {
         const QImage symbol = qrtest::Qrencode(Options(version, 1, 3, {"-8"}), "12345678");
         for (int cut = 0; cut < symbol.width(); cut += 2) {
-            decoder.Decode(symbol.copy(cut, 0, symbol.width() - cut, symbol.height()));
-            decoder.Decode(symbol.copy(0, cut, symbol.width(), symbol.height() - cut));
-            decoder.Decode(symbol.copy(0, 0, symbol.width() - cut, symbol.height()));
-            decoder.Decode(symbol.copy(0, 0, symbol.width(), symbol.height() - cut));
+            readsRightOrNothing(symbol.copy(cut, 0, symbol.width() - cut, symbol.height()));
+            readsRightOrNothing(symbol.copy(0, cut, symbol.width(), symbol.height() - cut));
+            readsRightOrNothing(symbol.copy(0, 0, symbol.width() - cut, symbol.height()));
+            readsRightOrNothing(symbol.copy(0, 0, symbol.width(), symbol.height() - cut));
         }
-        // Blotches over the symbol.
+        // Blotches over the symbol: three of up to 7 x 7 modules each are
+        // mostly more than the error correction restores, but not always.
         std::mt19937 random(version);
+        int read = 0;
         for (int trial = 0; trial < 40; ++trial) {
             QImage blotched = symbol;
             QPainter painter(&blotched);
@@ -453,11 +464,13 @@ TEST(QrDecode, SymbolsCutByTheFrameFailWithoutHarm)
                                  3 + static_cast<int>(random() % 20), 3 + static_cast<int>(random() % 20),
                                  (random() & 1) ? Qt::black : Qt::white);
             painter.end();
-            if (decoder.Decode(blotched)) {
-                EXPECT_EQ(decoder.DecodedBytes(), "12345678");
-            }
+            if (readsRightOrNothing(blotched))
+                ++read;
         }
+        std::printf("version %d: %d of 40 blotched symbols read\n", version, read);
+        EXPECT_GE(read, 2) << "version " << version;
     }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(QrDecode, DecodesEveryMaskPattern)

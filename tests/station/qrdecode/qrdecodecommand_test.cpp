@@ -5,33 +5,27 @@
 #include "support/tempfolder.h"
 #include "text/cp932.h"
 #include "tool/qrdecodecommand.h"
+#include "support/toolrun.h"
 #include "support/tools.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct CommandRun {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using vexa::test::ToolRun;
 
-CommandRun RunCommand(const QStringList &args)
+ToolRun RunCommand(const QStringList &args)
 {
-    QBuffer out;
-    QBuffer err;
-    out.open(QIODevice::WriteOnly);
-    err.open(QIODevice::WriteOnly);
-    CommandRun run;
-    run.code = vexa::runQrDecodeCommand(args, out, err);
-    run.out = out.data();
-    run.err = err.data();
-    return run;
+    return vexa::test::runInProcess(
+        [](const QStringList &a, QIODevice &out, QIODevice &err) { return vexa::runQrDecodeCommand(a, out, err); },
+        args);
+}
+
+ToolRun RunProgram(const QStringList &args)
+{
+    return vexa::test::runTool(QStringLiteral(VEXA_TOOL_PATH), QStringList{QStringLiteral("qr-decode")} + args);
 }
 
 } // namespace
@@ -41,8 +35,8 @@ TEST(QrDecodeCommand, RefusesBadUsage)
     for (const QStringList &args :
          {QStringList{}, QStringList{"--raw"}, QStringList{"--page"}, QStringList{"a.png", "b.png"},
           QStringList{"--page", "a.png", "b.png"}, QStringList{"--text", "a.png"}, QStringList{"-r", "a.png"}}) {
-        const CommandRun run = RunCommand(args);
-        EXPECT_EQ(run.code, 2) << args.join(' ').toStdString();
+        const ToolRun run = RunCommand(args);
+        EXPECT_EQ(run.exitCode, 2) << args.join(' ').toStdString();
         EXPECT_EQ(run.err, "usage: vexatool qr-decode [--page] [--raw] IMAGE\n");
         EXPECT_TRUE(run.out.isEmpty());
     }
@@ -51,16 +45,16 @@ TEST(QrDecodeCommand, RefusesBadUsage)
 TEST(QrDecodeCommand, ReportsFailuresOnTheErrorOutput)
 {
     vexa::test::TempFolder folder;
-    const CommandRun missing = RunCommand({folder.file("none.png")});
-    EXPECT_EQ(missing.code, 1);
+    const ToolRun missing = RunCommand({folder.file("none.png")});
+    EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.out.isEmpty());
     EXPECT_FALSE(missing.err.isEmpty());
 
     QImage blank(120, 80, QImage::Format_RGB32);
     blank.fill(Qt::white);
     ASSERT_TRUE(blank.save(folder.file("blank.png")));
-    const CommandRun none = RunCommand({folder.file("blank.png")});
-    EXPECT_EQ(none.code, 1);
+    const ToolRun none = RunCommand({folder.file("blank.png")});
+    EXPECT_EQ(none.exitCode, 1);
     EXPECT_TRUE(none.out.isEmpty());
     EXPECT_EQ(none.err, QStringLiteral("位置検出パターンがみつかりません。\n").toUtf8());
 }
@@ -72,15 +66,15 @@ TEST(QrDecodeCommand, PrintsTheTextAsUtf8OrTheRawBytes)
     const QByteArray kanji = vexa::text::toCp932(QStringLiteral("患者番号12345678"));
     ASSERT_TRUE(qrtest::Qrencode({"-k", "-s", "4"}, kanji).save(folder.file("kanji.png")));
 
-    const CommandRun text = RunCommand({folder.file("kanji.png")});
-    EXPECT_EQ(text.code, 0);
+    const ToolRun text = RunCommand({folder.file("kanji.png")});
+    EXPECT_EQ(text.exitCode, 0);
     EXPECT_EQ(text.out, QStringLiteral("患者番号12345678\n").toUtf8());
     EXPECT_TRUE(text.err.isEmpty());
 
-    const CommandRun raw = RunCommand({"--raw", folder.file("kanji.png")});
-    EXPECT_EQ(raw.code, 0);
+    const ToolRun raw = RunCommand({"--raw", folder.file("kanji.png")});
+    EXPECT_EQ(raw.exitCode, 0);
     EXPECT_EQ(raw.out, kanji);
-    const CommandRun rawAfter = RunCommand({folder.file("kanji.png"), "--raw"});
+    const ToolRun rawAfter = RunCommand({folder.file("kanji.png"), "--raw"});
     EXPECT_EQ(rawAfter.out, kanji);
 }
 
@@ -93,27 +87,21 @@ TEST(QrDecodeCommand, TheProgramDecodesEveryPageFormat)
     const QImage symbol = qrtest::Qrencode({"-s", "6"}, "12345678");
     for (const char *name : {"page.png", "page.jpg", "page.bmp", "page.tif"}) {
         ASSERT_TRUE(symbol.save(folder.file(name))) << name;
-        QProcess tool;
-        tool.start(VEXA_TOOL_PATH, {"qr-decode", folder.file(name)});
-        ASSERT_TRUE(tool.waitForFinished(60000)) << name;
-        EXPECT_EQ(tool.exitCode(), 0) << name;
-        EXPECT_EQ(tool.readAllStandardOutput(), "12345678\n") << name;
+        const ToolRun tool = RunProgram({folder.file(name)});
+        EXPECT_TRUE(vexa::test::succeeded(tool)) << name;
+        EXPECT_EQ(tool.out, "12345678\n") << name;
     }
 
     folder.write("garbage.png", QByteArray("\x89PNG\r\n\x1a\n garbage"));
     for (const char *name : {"garbage.png", "missing.png"}) {
-        QProcess tool;
-        tool.start(VEXA_TOOL_PATH, {"qr-decode", folder.file(name)});
-        ASSERT_TRUE(tool.waitForFinished(60000)) << name;
-        EXPECT_EQ(tool.exitCode(), 1) << name;
+        const ToolRun tool = RunProgram({folder.file(name)});
+        EXPECT_EQ(tool.exitCode, 1) << name;
         // (Qt's PNG reader may log its own warnings before the message.)
-        EXPECT_TRUE(tool.readAllStandardError().contains("qr-decode: cannot read image ")) << name;
+        EXPECT_TRUE(tool.err.contains("qr-decode: cannot read image ")) << name;
     }
-    QProcess usage;
-    usage.start(VEXA_TOOL_PATH, {"qr-decode"});
-    ASSERT_TRUE(usage.waitForFinished(60000));
-    EXPECT_EQ(usage.exitCode(), 2);
-    EXPECT_EQ(usage.readAllStandardError(), "usage: vexatool qr-decode [--page] [--raw] IMAGE\n");
+    const ToolRun usage = RunProgram({});
+    EXPECT_EQ(usage.exitCode, 2);
+    EXPECT_EQ(usage.err, "usage: vexatool qr-decode [--page] [--raw] IMAGE\n");
 }
 
 // --page: the whole image is searched as the station searches a cover page
@@ -137,20 +125,18 @@ TEST(QrDecodeCommand, PageSearchReadsTheUpperCodeOfAPage)
     ASSERT_TRUE(blank.save(folder.file("blank.jpg")));
     const QString noFinder = QStringLiteral("位置検出パターンがみつかりません。\n");
 
-    const CommandRun frame = RunCommand({folder.file("page.jpg")});
-    EXPECT_EQ(frame.code, 1);
+    const ToolRun frame = RunCommand({folder.file("page.jpg")});
+    EXPECT_EQ(frame.exitCode, 1);
     EXPECT_EQ(QString::fromUtf8(frame.err), noFinder);
-    const CommandRun empty = RunCommand({"--page", folder.file("blank.jpg")});
-    EXPECT_EQ(empty.code, 1);
+    const ToolRun empty = RunCommand({"--page", folder.file("blank.jpg")});
+    EXPECT_EQ(empty.exitCode, 1);
     EXPECT_EQ(QString::fromUtf8(empty.err), noFinder);
     // In process and through the program, read straight (JPEG) or by the
     // command module (TIFF).
     EXPECT_EQ(RunCommand({"--page", folder.file("page.jpg")}).out, "1111\n");
     for (const char *name : {"page.jpg", "page.tif"}) {
-        QProcess tool;
-        tool.start(VEXA_TOOL_PATH, {"qr-decode", "--page", "--raw", folder.file(name)});
-        ASSERT_TRUE(tool.waitForFinished(60000)) << name;
-        EXPECT_EQ(tool.exitCode(), 0) << name;
-        EXPECT_EQ(tool.readAllStandardOutput(), "1111") << name;
+        const ToolRun tool = RunProgram({"--page", "--raw", folder.file(name)});
+        EXPECT_TRUE(vexa::test::succeeded(tool)) << name;
+        EXPECT_EQ(tool.out, "1111") << name;
     }
 }
