@@ -214,11 +214,10 @@ protected:
         return whole ? QString() : cells.join(QLatin1Char('|'));
     }
 
-    std::string trace(int round, int delayMs) const { return trace(round, 0, delayMs); }
-    std::string trace(int round, int pages, int delayMs) const
+    std::string trace(int round, int lines, int delayMs) const
     {
         return "seed " + std::to_string(seed_) + ", round " + std::to_string(round) + ", killed after "
-               + std::to_string(pages) + " page lines and " + std::to_string(delayMs) + " ms";
+               + std::to_string(lines) + " progress lines and " + std::to_string(delayMs) + " ms";
     }
 
     const unsigned seed_ = crashSeed();
@@ -269,10 +268,11 @@ TEST_F(CrashSafety, AKilledSaveLeavesTheOldChartOrAWholeNewOne)
     // chart is written whatever the machine's speed: after a number of pages
     // (kChartPages + 1: the last page written, the chart being closed), then
     // up to one page's time more; in about half the rounds, in the end of the
-    // save or after it, so that whole new charts are checked as well.
+    // save, so that whole new charts are checked as well (a kill after the
+    // chart is in place, or a save that ended before its kill).
     std::uniform_int_distribution<int> pagesBeforeKill(0, 2 * kChartPages);
     std::uniform_int_distribution<int> pageMoment(0, std::max(1, pageMs));
-    std::uniform_int_distribution<int> endMoment(0, std::max(1, endMs * 3 / 2));
+    std::uniform_int_distribution<int> endMoment(0, std::max(1, endMs));
     QByteArray lastChecked;
     int keptOld = 0;
     int gotNew = 0;
@@ -388,7 +388,10 @@ TEST_F(CrashSafety, AKilledAppendLeavesOnlyWholeRows)
         *rowCount = int(table.rows.size());
     };
 
-    // One whole run gives the span of time the kills are spread over.
+    // One whole run gives the time of one row. The kills follow the child's
+    // own progress (a line for each row appended): after a number of rows,
+    // then up to one row's time more, so that they land inside the appends
+    // whatever the machine's speed.
     int rows = 0;
     QElapsedTimer timer;
     {
@@ -398,18 +401,22 @@ TEST_F(CrashSafety, AKilledAppendLeavesOnlyWholeRows)
         ASSERT_TRUE(child->waitForFinished(kChildWaitMs));
         ASSERT_EQ(child->exitCode(), 0);
     }
-    const int span = int(std::max<qint64>(timer.elapsed(), 20));
+    const int rowMs = int(std::max<qint64>(timer.elapsed() / kAppendRows, 1));
     ASSERT_NO_FATAL_FAILURE(check(&rows));
     ASSERT_EQ(rows, kAppendRows);
 
-    std::uniform_int_distribution<int> moment(0, span * 12 / 10);
+    std::uniform_int_distribution<int> rowsBeforeKill(0, kAppendRows - 2);
+    std::uniform_int_distribution<int> moment(0, rowMs);
     int killed = 0;
     int cutShort = 0; // killed after some of its rows and before the last
     for (int round = 1; round <= kAppendRounds; ++round) {
+        const int rowsFirst = rowsBeforeKill(rng_);
         const int delay = moment(rng_);
-        SCOPED_TRACE(trace(round, delay));
+        SCOPED_TRACE(trace(round, rowsFirst, delay));
         const auto child = startChild(appendArgs(rows + 1));
         ASSERT_TRUE(waitReady(*child));
+        for (int i = 0; i < rowsFirst; ++i)
+            ASSERT_TRUE(waitLine(*child, "row"));
         if (killAfter(*child, delay)) {
             ++killed;
         } else {

@@ -9,7 +9,7 @@
 //     temporary is open and after each page written into it.
 //   savechild append <station folder> <first row> <rows>
 //     appends appendedRow(first) .. appendedRow(first + rows - 1) one by one;
-//     prints "ready" once the table is open.
+//     prints "ready" once the table is open, then "row" after each row.
 //
 // Exit codes: 0 done, 1 bad arguments, 2 the work failed.
 
@@ -117,6 +117,8 @@ int append(const QStringList &args)
             std::fprintf(stderr, "savechild: row %d: %s\n", n, qPrintable(table.lastError()));
             return 2;
         }
+        std::printf("row\n");
+        std::fflush(stdout);
     }
     return 0;
 }
