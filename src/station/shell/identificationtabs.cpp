@@ -11,7 +11,7 @@
 #include "qrdecode/qrreader.h"
 #include "shell/identification.h"
 #include "shell/qrframeview.h"
-#include "shell/settings/registory.h"
+#include "settings/registory.h"
 #include "text/cp932.h"
 
 #include <QAction>

@@ -27,7 +27,7 @@
 #include "qrdecode/qrdecode.h"
 #include "shell/identification.h"
 #include "shell/qrframeview.h"
-#include "shell/settings/registory.h"
+#include "settings/registory.h"
 #include "shell/infoform.h"
 #include "shell/stationwindows.h"
 #include "ui/comboitems.h"

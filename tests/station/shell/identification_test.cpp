@@ -11,7 +11,7 @@
 #include "shell/identification.h"
 #include "shell/mainform.h"
 #include "shell/qrframeview.h"
-#include "shell/settings/registory.h"
+#include "settings/registory.h"
 #include "support/qtprint.h"
 #include "support/scriptedprompts.h"
 #include "support/station.h"
