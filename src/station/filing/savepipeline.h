@@ -11,7 +11,7 @@
 //
 // No widgets here: what a save shows and asks goes through SaveFeedback.
 
-#include "intake/pagerecord.h"
+#include "pageimage/pagerecord.h"
 #include "settings/registory.h"
 
 #include <QDate>
