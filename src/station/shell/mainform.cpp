@@ -1132,7 +1132,7 @@ void TMainForm::SaveButtonClick()
     SaveButton->setEnabled(false);
     clearMessage();
     RefreshCheckTab();
-    StationSaveFeedback feedback(prompts_, this, *windows_);
+    StationSaveFeedback feedback(prompts_, this, windows_->saveWindows());
     feedback.showStatus = [this](const QString &text) { showMessage(text); };
     feedback.clearScanner = [this](const QStringList &notFiled) {
         ClearTakenInFiles(notFiled);
