@@ -11,7 +11,7 @@
 #include "database/dbregchkform.h"
 #include "database/folderwalk.h"
 #include "database/vexaexistform.h"
-#include "shell/settings/registory.h"
+#include "settings/registory.h"
 #include "ui/operatorprompts.h"
 
 #include <QApplication>

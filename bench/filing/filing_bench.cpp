@@ -16,7 +16,7 @@
 #include "database/charttable.h"
 #include "filing/savepipeline.h"
 #include "folders/dirfile.h"
-#include "shell/settings/registory.h"
+#include "settings/registory.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "dicom/dcmtkframe.h"
 #include "dicom/dicomimage.h"
 #include "dicom/dicompage.h"
-#include "files/pagelimits.h"
+#include "pageimage/pagelimits.h"
 
 #include <algorithm>
 #include <cstdlib>

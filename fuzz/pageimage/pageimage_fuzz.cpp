@@ -7,9 +7,9 @@
 // plugins are not instrumented; the bounds we set around them are.
 #include "common/scratchfile.h"
 #include "dicom/dicompage.h"
-#include "filing/pdf/pagebitmap.h"
-#include "intake/pageimage.h"
 #include "intake/thumbnails.h"
+#include "pageimage/pagebitmap.h"
+#include "pageimage/pageimage.h"
 #include "tool/pageplane.h"
 
 #include <QGuiApplication>

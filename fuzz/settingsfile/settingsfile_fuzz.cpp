@@ -4,9 +4,9 @@
 // as read is written and read again and must keep every value, as the
 // station keeps the values it does not know when it rewrites the file.
 #include "common/scratchfile.h"
-#include "shell/settings/regfile.h"
-#include "shell/settings/registory.h"
-#include "shell/settings/registryfilebackend.h"
+#include "settings/regfile.h"
+#include "settings/registory.h"
+#include "settings/registryfilebackend.h"
 
 #include <QFile>
 

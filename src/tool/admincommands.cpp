@@ -2,8 +2,8 @@
 
 #include "database/charttable.h"
 #include "folders/pathstring.h"
-#include "shell/settings/registory.h"
-#include "shell/settings/registryfilebackend.h"
+#include "settings/registory.h"
+#include "settings/registryfilebackend.h"
 #include "text/wholenumber.h"
 
 #include <QCoreApplication>

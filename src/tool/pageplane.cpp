@@ -1,6 +1,6 @@
 #include "tool/pageplane.h"
 
-#include "files/pagelimits.h"
+#include "pageimage/pagelimits.h"
 
 #include <QFile>
 

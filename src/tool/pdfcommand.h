@@ -2,7 +2,7 @@
 // vexatool pdf: writes a chart PDF from page files with the station's own
 // writer, the same way a save does.
 
-#include "filing/pdf/pagebitmap.h"
+#include "pageimage/pagebitmap.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #include "viewerfilecommand.h"
 
-#include "shell/settings/registory.h"
-#include "shell/settings/registryfilebackend.h"
+#include "settings/registory.h"
+#include "settings/registryfilebackend.h"
 #include "text/cp932.h"
 #include "viewerfile/viewerentries.h"
 #include "viewerfile/viewerfile.h"

@@ -3,7 +3,7 @@
 // with scripted operator answers and an in-memory settings key, driven on
 // the offscreen platform.
 #include "shell/mainform.h"
-#include "shell/settings/settingsbackend.h"
+#include "settings/settingsbackend.h"
 #include "shell/stationwindows.h"
 #include "support/scriptedprompts.h"
 #include "support/tempfolder.h"

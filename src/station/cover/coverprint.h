@@ -4,7 +4,7 @@
 // code's bitmap is replicated by a whole-number factor so that every module
 // stays a square of whole printer dots; the texts keep their size in points.
 
-#include "shell/settings/registory.h"
+#include "settings/registory.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,7 +1,9 @@
 #pragma once
 // Windows of the cover sheets, created once at start by the station. After
-// every window exists, attachCoverWindows lets them find the settings, the
-// operator prompts, the printer and each other.
+// every window exists, the station fills a CoverContext with them and
+// attachCoverWindows lets them find the settings, the operator prompts, the
+// printer and each other through it.
+#include "cover/covercontext.h"
 #include "cover/faceform.h"
 #include "cover/printexecform.h"
 #include "cover/printformatform.h"
@@ -13,10 +15,6 @@
 
 namespace vexa {
 
-class OperatorPrompts;
-class TRegistory;
-struct StationWindows;
-
-void attachCoverWindows(StationWindows &windows, TRegistory &settings, OperatorPrompts &prompts);
+void attachCoverWindows(const CoverContext &context);
 
 } // namespace vexa

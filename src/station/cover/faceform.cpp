@@ -4,7 +4,7 @@
 #include "cover/printersetupdialog.h"
 #include "cover/printformatform.h"
 #include "cover/printsetform.h"
-#include "shell/settings/registory.h"
+#include "settings/registory.h"
 #include "ui/operatorprompts.h"
 
 #include <QAction>

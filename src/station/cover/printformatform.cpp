@@ -7,7 +7,7 @@
 #include "cover/qrimgatrform.h"
 #include "cover/testdataform.h"
 #include "cover/txtatrform.h"
-#include "shell/settings/registory.h"
+#include "settings/registory.h"
 #include "ui/operatorprompts.h"
 #include "ui/platformerrors.h"
 

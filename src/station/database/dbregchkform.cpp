@@ -5,7 +5,7 @@
 #include "database/eventpump.h"
 #include "database/folderwalk.h"
 #include "folders/dirfile.h"
-#include "shell/settings/registory.h"
+#include "settings/registory.h"
 #include "text/wholenumber.h"
 #include "ui/comboitems.h"
 #include "ui/operatorprompts.h"

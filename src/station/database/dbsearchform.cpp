@@ -2,7 +2,7 @@
 
 #include "database/chartquery.h"
 #include "database/srchresultform.h"
-#include "shell/settings/registory.h"
+#include "settings/registory.h"
 #include "ui/operatorprompts.h"
 
 #include <QGridLayout>

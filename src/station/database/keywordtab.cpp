@@ -1,7 +1,7 @@
 #include "database/keywordtab.h"
 
 #include "database/listfile.h"
-#include "shell/settings/registory.h"
+#include "settings/registory.h"
 #include "ui/comboitems.h"
 #include "ui/operatorprompts.h"
 #include "ui/platformerrors.h"

@@ -1,6 +1,6 @@
 #include "dicom/dcmtkframe.h"
 
-#include "files/pagelimits.h"
+#include "pageimage/pagelimits.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #include "dicom/dicomimage.h"
 
 #include "dicom/dicomdictionary.h"
-#include "files/pagelimits.h"
+#include "pageimage/pagelimits.h"
 #include "text/wholenumber.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "filing/filesetform.h"
 
 #include "filing/cp932validator.h"
-#include "shell/settings/registory.h"
+#include "settings/registory.h"
 #include "text/cp932.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "filing/logwindows.h"
 
 #include "filing/savelog.h"
-#include "shell/settings/registory.h"
+#include "settings/registory.h"
 #include "ui/operatorprompts.h"
 #include "ui/platformerrors.h"
 

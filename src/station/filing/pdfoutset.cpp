@@ -2,7 +2,7 @@
 
 #include "filing/cp932validator.h"
 #include "filing/pdf/pdfcreate.h"
-#include "shell/settings/registory.h"
+#include "settings/registory.h"
 #include "text/cp932.h"
 #include "text/wholenumber.h"
 

@@ -1,6 +1,6 @@
 #include "filing/savelog.h"
 
-#include "shell/settings/registory.h"
+#include "settings/registory.h"
 #include "text/cp932.h"
 
 #include <QDir>

@@ -11,8 +11,8 @@
 //
 // No widgets here: what a save shows and asks goes through SaveFeedback.
 
-#include "intake/pagerecord.h"
-#include "shell/settings/registory.h"
+#include "pageimage/pagerecord.h"
+#include "settings/registory.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -2,14 +2,13 @@
 
 #include "filing/filingwindows.h"
 #include "filing/logwindows.h"
-#include "shell/stationwindows.h"
 #include "ui/operatorprompts.h"
 
 #include <QCoreApplication>
 
 namespace vexa {
 
-StationSaveFeedback::StationSaveFeedback(OperatorPrompts &prompts, QWidget *window, StationWindows &windows)
+StationSaveFeedback::StationSaveFeedback(OperatorPrompts &prompts, QWidget *window, const SaveWindows &windows)
     : prompts_(prompts), window_(window), windows_(windows)
 {
 }

@@ -10,12 +10,23 @@ class QWidget;
 namespace vexa {
 
 class OperatorPrompts;
-struct StationWindows;
+class TErrorLogForm;
+class TLog;
+class TNotMakeFolder;
+class TNotOverwrite;
+
+// The station's windows a save shows.
+struct SaveWindows {
+    TNotOverwrite *NotOverwrite = nullptr;
+    TNotMakeFolder *NotMakeFolder = nullptr;
+    TErrorLogForm *ErrorLogForm = nullptr;
+    TLog *Log = nullptr;
+};
 
 class StationSaveFeedback : public SaveFeedback {
 public:
     // window: the parent of the error boxes (the main window).
-    StationSaveFeedback(OperatorPrompts &prompts, QWidget *window, StationWindows &windows);
+    StationSaveFeedback(OperatorPrompts &prompts, QWidget *window, const SaveWindows &windows);
 
     // Set by the main window: its message panel, and clearing the scanner
     // folder of what the intake took in followed by emptying the page list
@@ -36,7 +47,7 @@ public:
 private:
     OperatorPrompts &prompts_;
     QWidget *window_;
-    StationWindows &windows_;
+    SaveWindows windows_;
 };
 
 } // namespace vexa

@@ -2,8 +2,8 @@
 
 #include "dicom/dicompage.h"
 #include "intake/editoricons.h"
-#include "intake/pageimage.h"
 #include "intake/textfontdialog.h"
+#include "pageimage/pageimage.h"
 #include "text/cp932.h"
 #include "ui/comboitems.h"
 #include "ui/operatorprompts.h"

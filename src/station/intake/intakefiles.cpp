@@ -1,6 +1,6 @@
 #include "intake/intakefiles.h"
 
-#include "shell/settings/registory.h"
+#include "settings/registory.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // The file side of the intake: which files of the scanner folder are pages,
 // in which order, the chooser filters, copying files into the scanner folder
 // and emptying it. Nothing here knows of windows.
-#include "intake/pagerecord.h"
+#include "pageimage/pagerecord.h"
 
 #include <QImage>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "intake/pageeditor.h"
 
 #include "files/replacefile.h"
-#include "intake/pageimage.h"
+#include "pageimage/pageimage.h"
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "intake/readset.h"
 
-#include "shell/settings/registory.h"
+#include "settings/registory.h"
 #include "text/wholenumber.h"
 
 #include <QButtonGroup>

@@ -1,6 +1,6 @@
 #include "intake/scanner.h"
 
-#include "files/pagelimits.h"
+#include "pageimage/pagelimits.h"
 
 #include <sane/sane.h>
 

@@ -1,8 +1,8 @@
 #include "intake/thumbnails.h"
 
-#include "filing/pdf/jpegcodec.h"
-#include "filing/pdf/pagebitmap.h"
-#include "intake/pageimage.h"
+#include "pageimage/jpegcodec.h"
+#include "pageimage/pagebitmap.h"
+#include "pageimage/pageimage.h"
 #include "pageimage/pagescale.h"
 
 #include <QFile>

@@ -5,7 +5,7 @@
 // decoded text or a file name into the patient number, the layout of the
 // patient-check tab and the messages. The main window reads its controls,
 // calls these and shows the result.
-#include "intake/pageimage.h"
+#include "pageimage/pageimage.h"
 #include "qrdecode/qrtypes.h"
 
 #include <QImage>

@@ -6,12 +6,12 @@
 #include "shell/mainform.h"
 
 #include "dicom/dicomimage.h"
-#include "intake/pageimage.h"
+#include "pageimage/pageimage.h"
 #include "qrdecode/qrdecode.h"
 #include "qrdecode/qrreader.h"
+#include "settings/registory.h"
 #include "shell/identification.h"
 #include "shell/qrframeview.h"
-#include "shell/settings/registory.h"
 #include "text/cp932.h"
 
 #include <QAction>

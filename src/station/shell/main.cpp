@@ -2,7 +2,7 @@
 // order (the main window first), then the message loop, which shows the main
 // window and runs its show step. The program ends when the main window closes.
 #include "ui/japanesetranslation.h"
-#include "shell/settings/registryfilebackend.h"
+#include "settings/registryfilebackend.h"
 #include "shell/mainform.h"
 #include "shell/stationwindows.h"
 #include "ui/qtoperatorprompts.h"

@@ -1,8 +1,8 @@
 #include "shell/mainform.h"
 
 #include "cover/faceform.h"
-#include "database/charttable.h"
 #include "database/chartquery.h"
+#include "database/charttable.h"
 #include "database/databasewindows.h"
 #include "database/dberrormes.h"
 #include "database/keywordtab.h"
@@ -16,20 +16,20 @@
 #include "intake/deletewindows.h"
 #include "intake/imageshow.h"
 #include "intake/intakefiles.h"
-#include "intake/pageimage.h"
 #include "intake/pagelistview.h"
 #include "intake/pagemoves.h"
 #include "intake/readset.h"
 #include "intake/scanner.h"
 #include "intake/scanprogress.h"
 #include "intake/scansourcedialog.h"
-#include "text/cp932.h"
+#include "pageimage/pageimage.h"
 #include "qrdecode/qrdecode.h"
+#include "settings/registory.h"
 #include "shell/identification.h"
-#include "shell/qrframeview.h"
-#include "shell/settings/registory.h"
 #include "shell/infoform.h"
+#include "shell/qrframeview.h"
 #include "shell/stationwindows.h"
+#include "text/cp932.h"
 #include "ui/comboitems.h"
 #include "ui/operatorprompts.h"
 #include "ui/platformerrors.h"
@@ -1132,7 +1132,7 @@ void TMainForm::SaveButtonClick()
     SaveButton->setEnabled(false);
     clearMessage();
     RefreshCheckTab();
-    StationSaveFeedback feedback(prompts_, this, *windows_);
+    StationSaveFeedback feedback(prompts_, this, windows_->saveWindows());
     feedback.showStatus = [this](const QString &text) { showMessage(text); };
     feedback.clearScanner = [this](const QStringList &notFiled) {
         ClearTakenInFiles(notFiled);

@@ -4,9 +4,9 @@
 // settings, the chart table, the folder object, the page list and every
 // other window of the station for the whole run.
 #include "intake/intakefiles.h"
-#include "intake/pagerecord.h"
 #include "intake/scanjob.h"
 #include "intake/thumbnails.h"
+#include "pageimage/pagerecord.h"
 
 #include <QImage>
 #include <QMainWindow>

@@ -1,11 +1,13 @@
 #include "shell/stationwindows.h"
 
+#include "cover/covercontext.h"
 #include "cover/coverwindows.h"
 #include "database/databasewindows.h"
 #include "database/dberrormes.h"
 #include "filelist/filelistwindow.h"
 #include "filing/filingwindows.h"
 #include "filing/logwindows.h"
+#include "filing/stationsave.h"
 #include "intake/imageshow.h"
 #include "intake/intakewindows.h"
 #include "shell/infoform.h"
@@ -14,6 +16,32 @@
 #include "viewer/viewersetform.h"
 
 namespace vexa {
+
+SaveWindows StationWindows::saveWindows() const
+{
+    SaveWindows save;
+    save.NotOverwrite = NotOverwrite;
+    save.NotMakeFolder = NotMakeFolder;
+    save.ErrorLogForm = ErrorLogForm;
+    save.Log = Log;
+    return save;
+}
+
+CoverContext StationWindows::coverContext(TRegistory &settings, OperatorPrompts &prompts) const
+{
+    CoverContext context;
+    context.settings = &settings;
+    context.prompts = &prompts;
+    context.face = FaceForm;
+    context.layout = PrintFormatForm;
+    context.textProperty = TxtAtrForm;
+    context.qrProperty = QRimgAtrForm;
+    context.printDensity = PrintSetForm;
+    context.panelSettings = PrintPanelSetForm;
+    context.printRange = PrintExecForm;
+    context.testData = TestDataForm;
+    return context;
+}
 
 void createStationWindows(TMainForm &m, StationWindows &w)
 {
@@ -46,7 +74,7 @@ void createStationWindows(TMainForm &m, StationWindows &w)
     w.DBRegChkForm = new TDBRegChkForm(&m);
     w.SrchResultForm = new TSrchResultForm(&m);
     w.DBSearchForm = new TDBSearchForm(&m);
-    attachCoverWindows(w, m.settings(), m.prompts());
+    attachCoverWindows(w.coverContext(m.settings(), m.prompts()));
     m.attachWindows(&w);
 }
 

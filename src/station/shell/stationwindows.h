@@ -5,6 +5,10 @@
 
 namespace vexa {
 
+class OperatorPrompts;
+class TRegistory;
+struct CoverContext;
+struct SaveWindows;
 class TMainForm;
 class TPdfOutSet;
 class TReadSet;
@@ -67,6 +71,10 @@ struct StationWindows {
     TDBRegChkForm *DBRegChkForm = nullptr;
     TSrchResultForm *SrchResultForm = nullptr;
     TDBSearchForm *DBSearchForm = nullptr;
+
+    // The few windows each folder below works with.
+    SaveWindows saveWindows() const;
+    CoverContext coverContext(TRegistory &settings, OperatorPrompts &prompts) const;
 };
 
 // Creates the windows in start-up order as children of the main window and

@@ -3,7 +3,7 @@
 #include "filelist/chartlookup.h"
 #include "filelist/filelistwindow.h"
 #include "folders/dirfile.h"
-#include "shell/settings/registory.h"
+#include "settings/registory.h"
 #include "ui/operatorprompts.h"
 
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include "viewer/viewersetform.h"
 
-#include "shell/settings/registory.h"
+#include "settings/registory.h"
 #include "ui/operatorprompts.h"
 #include "ui/platformerrors.h"
 #include "text/cp932.h"

@@ -10,7 +10,7 @@
 #include "covertools.h"
 #include "database/charttable.h"
 #include "qrdecode/qrdecode.h"
-#include "shell/settings/registory.h"
+#include "settings/registory.h"
 #include "support/modalcount.h"
 #include "support/qtprint.h"
 #include "support/station.h"

@@ -11,7 +11,7 @@
 #include "database/maintenancemodel.h"
 #include "database/rtfwriter.h"
 #include "shell/mainform.h"
-#include "shell/settings/registory.h"
+#include "settings/registory.h"
 #include "support/qtprint.h"
 #include "support/modalcount.h"
 #include "support/rawconnection.h"

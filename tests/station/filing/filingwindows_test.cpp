@@ -2,7 +2,7 @@
 // settings dialog's label cutting, and the warning windows' texts.
 
 #include "filing/filingwindows.h"
-#include "shell/settings/registory.h"
+#include "settings/registory.h"
 #include "support/qtprint.h"
 #include "support/tempfolder.h"
 #include "text/cp932.h"

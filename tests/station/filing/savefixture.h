@@ -7,7 +7,7 @@
 #include "database/charttable.h"
 #include "filing/savepipeline.h"
 #include "folders/dirfile.h"
-#include "shell/settings/registory.h"
+#include "settings/registory.h"
 #include "station/filing/pdf/pdfprobe.h"
 #include "support/rawconnection.h"
 #include "support/tempfolder.h"

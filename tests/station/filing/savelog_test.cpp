@@ -3,7 +3,7 @@
 
 #include "filing/logwindows.h"
 #include "filing/savelog.h"
-#include "shell/settings/registory.h"
+#include "settings/registory.h"
 #include "support/filesizelimit.h"
 #include "support/qtprint.h"
 #include "support/scriptedprompts.h"

@@ -2,10 +2,10 @@
 // page files of every kind (and bad ones) into thumbnails, the move rule of
 // the page list, listing the scanner folder, the chooser filters, the file
 // import and the folder clearing.
-#include "filing/pdf/pagebitmap.h"
 #include "intake/intakefiles.h"
 #include "intake/pagemoves.h"
 #include "intake/thumbnails.h"
+#include "pageimage/pagebitmap.h"
 #include "support/qtprint.h"
 #include "support/tempfolder.h"
 

@@ -13,7 +13,7 @@
 #include "intake/readset.h"
 #include "intake/scansourcedialog.h"
 #include "shell/mainform.h"
-#include "shell/settings/registory.h"
+#include "settings/registory.h"
 #include "support/qtprint.h"
 #include "support/hostileimages.h"
 #include "support/scriptedprompts.h"

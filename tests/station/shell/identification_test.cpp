@@ -6,18 +6,18 @@
 // and every message of the tabs.
 #include "database/charttable.h"
 #include "dicom/dicomimage.h"
-#include "intake/pagerecord.h"
+#include "pageimage/pagerecord.h"
 #include "qrdecode/qrdecode.h"
+#include "settings/registory.h"
 #include "shell/identification.h"
 #include "shell/mainform.h"
 #include "shell/qrframeview.h"
-#include "shell/settings/registory.h"
 #include "support/qtprint.h"
 #include "support/scriptedprompts.h"
 #include "support/station.h"
 #include "support/tempfolder.h"
-#include "text/cp932.h"
 #include "support/tools.h"
+#include "text/cp932.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 #include "filing/logwindows.h"
 #include "intake/imageshow.h"
 #include "shell/mainform.h"
-#include "shell/settings/registory.h"
+#include "settings/registory.h"
 #include "shell/stationwindows.h"
 #include "support/qtprint.h"
 #include "support/scriptedprompts.h"

@@ -6,7 +6,7 @@
 #include "filelist/filelistwindow.h"
 #include "filelist/folderlistmodel.h"
 #include "shell/mainform.h"
-#include "shell/settings/registory.h"
+#include "settings/registory.h"
 #include "shell/stationwindows.h"
 #include "support/modalcount.h"
 #include "support/qtprint.h"

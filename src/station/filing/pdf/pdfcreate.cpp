@@ -1,7 +1,7 @@
 #include "filing/pdf/pdfcreate.h"
 
-#include "filing/pdf/jpegcodec.h"
 #include "filing/pdf/pdfstrings.h"
+#include "pageimage/jpegcodec.h"
 
 #include <QFile>
 

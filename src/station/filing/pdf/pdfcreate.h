@@ -5,7 +5,7 @@
 // they are added; only object offsets, page numbers and outline titles are
 // kept until the document ends.
 
-#include "filing/pdf/pagebitmap.h"
+#include "pageimage/pagebitmap.h"
 
 #include <QDateTime>
 #include <QString>

@@ -3,7 +3,7 @@
 // fitting it to the content area, and the bounds that keep a hostile file
 // from taking all memory.
 
-#include "files/pagelimits.h"
+#include "pageimage/pagelimits.h"
 
 #include <QImage>
 #include <QSize>

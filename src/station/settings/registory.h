@@ -3,7 +3,7 @@
 // read and assigned directly by the code that uses it. The object is loaded
 // once at start and saved once at the orderly end (SettingsBackend).
 
-#include "shell/settings/settingsbackend.h"
+#include "settings/settingsbackend.h"
 
 #include <QString>
 #include <QtGlobal>

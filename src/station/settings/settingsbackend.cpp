@@ -1,4 +1,4 @@
-#include "shell/settings/settingsbackend.h"
+#include "settings/settingsbackend.h"
 
 namespace vexa {
 

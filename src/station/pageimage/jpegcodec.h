@@ -1,8 +1,9 @@
 #pragma once
-// The TurboJPEG handles and buffers the PDF writer uses, each owned by one
-// small class so that every path out of a decode or encode frees them.
+// The TurboJPEG handles and buffers the PDF writer and the thumbnails use,
+// each owned by one small class so that every path out of a decode or
+// encode frees them. (In the namespace of the PDF writer, their first user.)
 
-#include "files/pagelimits.h"
+#include "pageimage/pagelimits.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "intake/pageimage.h"
+#include "pageimage/pageimage.h"
 
 #include <QImageReader>
 

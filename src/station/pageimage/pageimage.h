@@ -2,7 +2,7 @@
 // The general image reader of the station: a page file (JPEG, PNG, BMP, TIFF;
 // only the first image of a multi-page file) read into a bitmap, with the two
 // ways it can fail told apart. DICOM pages are read by the DICOM reader.
-#include "files/pagelimits.h"
+#include "pageimage/pagelimits.h"
 
 #include <QImage>
 #include <QString>

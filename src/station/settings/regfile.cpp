@@ -1,4 +1,4 @@
-#include "shell/settings/regfile.h"
+#include "settings/regfile.h"
 
 #include "text/cp932.h"
 #include "text/wholenumber.h"

@@ -9,8 +9,8 @@
 // failed write leaves the old file as it was); its folder is created when
 // missing. Written as UTF-8 with LF line ends.
 
-#include "shell/settings/regfile.h"
-#include "shell/settings/settingsbackend.h"
+#include "settings/regfile.h"
+#include "settings/settingsbackend.h"
 
 #include <QString>
 #include <memory>

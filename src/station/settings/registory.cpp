@@ -1,4 +1,4 @@
-#include "shell/settings/registory.h"
+#include "settings/registory.h"
 
 #include "text/cp932.h"
 #include "text/wholenumber.h"

@@ -1,6 +1,6 @@
-#include "filing/pdf/pagebitmap.h"
+#include "pageimage/pagebitmap.h"
 
-#include "filing/pdf/jpegcodec.h"
+#include "pageimage/jpegcodec.h"
 #include "pageimage/pagescale.h"
 
 #include <QFile>

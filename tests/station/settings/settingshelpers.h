@@ -2,8 +2,8 @@
 // Shared by the settings tests: a settings object with every value away
 // from its default, and whole-object comparisons through the value table.
 
-#include "shell/settings/registory.h"
-#include "shell/settings/registryfilebackend.h"
+#include "settings/registory.h"
+#include "settings/registryfilebackend.h"
 
 #include <QMap>
 #include <QString>

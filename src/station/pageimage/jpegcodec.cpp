@@ -1,4 +1,4 @@
-#include "filing/pdf/jpegcodec.h"
+#include "pageimage/jpegcodec.h"
 
 #include <turbojpeg.h>
 

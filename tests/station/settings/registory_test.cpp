@@ -1,5 +1,5 @@
-#include "shell/settings/registory.h"
-#include "shell/settings/registryfilebackend.h"
+#include "settings/registory.h"
+#include "settings/registryfilebackend.h"
 #include "support/qtprint.h"
 #include "support/tempfolder.h"
 #include "settingshelpers.h"

@@ -1,4 +1,4 @@
-#include "shell/settings/registryfilebackend.h"
+#include "settings/registryfilebackend.h"
 
 #include "files/readbounded.h"
 #include "text/cp932.h"
