@@ -950,42 +950,32 @@ int scaledGrey(int value, int min, int max)
     return int(q);
 }
 
-// Feeds `count` bytes from `start` to `sink`, in pieces.
-template <typename Sink>
-bool forEachByte(BoundedFile &file, qint64 start, qint64 count, Sink sink)
-{
-    constexpr qint64 kPiece = 6 * 65536;
-    if (!file.seek(start))
-        return false;
-    QByteArray buffer;
-    for (qint64 done = 0; done < count;) {
-        const qint64 n = std::min(kPiece, count - done);
-        if (!file.read(n, buffer))
-            return false;
-        const auto *p = reinterpret_cast<const uchar *>(buffer.constData());
-        for (qint64 i = 0; i < n; ++i)
-            sink(done + i, p[i]);
-        done += n;
-    }
-    return true;
-}
-
 // Three 8-bit samples a pixel, by pixel (planar 0) or by plane (planar 1),
-// into an RGB image whose width is already padded.
+// into an RGB image whose width is already padded. By pixel the rows are
+// the image's own, read straight into it; by plane each row of a plane is
+// spread over its channel.
 bool decodeColourFrame(BoundedFile &file, qint64 start, int width, qint64 pixels, int planar, QImage &image)
 {
-    const auto put = [&](qint64 index, int channel, uchar value) {
-        const int y = int(index / width);
-        const int x = int(index % width);
-        image.scanLine(y)[3 * x + channel] = value;
-    };
-    if (planar == 0)
-        return forEachByte(file, start, 3 * pixels,
-                           [&](qint64 i, uchar v) { put(i / 3, int(i % 3), v); });
+    const int height = int(pixels / width);
+    if (!file.seek(start))
+        return false;
+    if (planar == 0) {
+        for (int y = 0; y < height; ++y) {
+            if (!file.read(reinterpret_cast<char *>(image.scanLine(y)), 3 * qint64(width)))
+                return false;
+        }
+        return true;
+    }
+    QByteArray row(width, Qt::Uninitialized);
     for (int channel = 0; channel < 3; ++channel) {
-        if (!forEachByte(file, start + channel * pixels, pixels,
-                         [&](qint64 i, uchar v) { put(i, channel, v); }))
-            return false;
+        for (int y = 0; y < height; ++y) {
+            if (!file.read(row.data(), width))
+                return false;
+            const auto *p = reinterpret_cast<const uchar *>(row.constData());
+            uchar *line = image.scanLine(y) + channel;
+            for (int x = 0; x < width; ++x)
+                line[3 * x] = p[x];
+        }
     }
     return true;
 }
@@ -1053,6 +1043,23 @@ bool TDicomImage::renderOwn(int frame, const QString &path)
         image.fill(Qt::black);
         if (!decodeColourFrame(file, frameStart, d.width, pixels, d.planarConfiguration, image))
             return false;
+        bitmap_ = image;
+        return true;
+    }
+
+    if (bits == 8) {
+        // 8-bit values are the grey levels as they stand: the rows are read
+        // straight into the image.
+        QImage image(paddedWidth, d.height, QImage::Format_Grayscale8);
+        if (image.isNull())
+            return false;
+        image.fill(0);
+        if (!file.seek(frameStart))
+            return false;
+        for (int y = 0; y < d.height; ++y) {
+            if (!file.read(reinterpret_cast<char *>(image.scanLine(y)), d.width))
+                return false;
+        }
         bitmap_ = image;
         return true;
     }
