@@ -237,25 +237,30 @@ TEST_F(CrashSafety, AKilledSaveLeavesTheOldChartOrAWholeNewOne)
     const QByteArray old = readAll(chart);
     ASSERT_EQ(checkPdf(chart).pages, 3);
 
-    // A whole save into another patient's folder, replacing the chart there
-    // as the killed saves do, gives the time of one page and of the end of
-    // the save (the chart closed, put in place and its row appended).
+    // Whole saves into another patient's folder, replacing the chart there
+    // as the killed saves do, give the time of one page and of the end of
+    // the save (the chart closed, put in place and its row appended). The
+    // end waits for the disk, whose time varies a lot from save to save: the
+    // quickest of three is taken, so that the kills aimed at the end land
+    // before it.
     ASSERT_EQ(runChild(saveArgs(99, 0)), 0);
     QElapsedTimer timer;
     int pageMs = 0;
     int endMs = 0;
-    {
+    for (int run = 0; run < 3; ++run) {
         const auto child = startChild(saveArgs(99, 0));
         ASSERT_TRUE(waitReady(*child));
         ASSERT_TRUE(waitLine(*child, "page")); // the temporary is open
         timer.start();
         for (int i = 0; i < kChartPages; ++i)
             ASSERT_TRUE(waitLine(*child, "page"));
-        pageMs = int(timer.restart()) / kChartPages;
+        const int runPageMs = int(timer.restart()) / kChartPages;
         ASSERT_TRUE(child->waitForFinished(kChildWaitMs));
-        endMs = int(timer.elapsed());
+        const int runEndMs = int(timer.elapsed());
         ASSERT_EQ(child->exitStatus(), QProcess::NormalExit);
         ASSERT_EQ(child->exitCode(), 0);
+        pageMs = run == 0 ? runPageMs : std::min(pageMs, runPageMs);
+        endMs = run == 0 ? runEndMs : std::min(endMs, runEndMs);
     }
     const PdfCheck other = checkPdf(chartFolder(99) + QStringLiteral("/HP_99_0.pdf"));
     ASSERT_TRUE(other.sound);
