@@ -19,7 +19,7 @@ int TImageReader::ScaleExponent(int width, int height, int zoom)
 }
 
 bool TImageReader::Map(const QrFinder &ul, const QrFinder &ur, const QrFinder &dl, const QrPointF *alignment,
-                       int version, QrPerspective &mapping)
+                       int version, QrProjection &mapping)
 {
     const double n = 4.0 * version + 17;
     const double near = 3.5;
@@ -32,7 +32,7 @@ bool TImageReader::Map(const QrFinder &ul, const QrFinder &ur, const QrFinder &d
                        {ul.centre, ur.centre, dl.centre, corner});
 }
 
-QrCode TImageReader::SampleMatrix(const TPlaneBoolean &plane, const QrPerspective &mapping, int modules,
+QrCode TImageReader::SampleMatrix(const TPlaneBoolean &plane, const QrProjection &mapping, int modules,
                                   TPlaneBoolean &matrix)
 {
     matrix.Resize(modules, modules);

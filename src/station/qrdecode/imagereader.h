@@ -5,7 +5,7 @@
 
 #include "qrdecode/alignmentpattern.h"
 #include "qrdecode/finderpattern.h"
-#include "qrdecode/perspective.h"
+#include "qrdecode/projection.h"
 #include "qrdecode/qrtypes.h"
 
 namespace vexa {
@@ -34,7 +34,7 @@ public:
     // Results of the last run.
     std::int64_t scale = 0;
     int version = 0; // as located
-    QrPerspective mapping;
+    QrProjection mapping;
     TPlaneBoolean matrix;
     int moduleCount = 0;
 
@@ -46,10 +46,10 @@ public:
     // version 1 the lower-right finder's place where the three finders
     // put it. False for a degenerate geometry.
     static bool Map(const QrFinder &ul, const QrFinder &ur, const QrFinder &dl, const QrPointF *alignment,
-                    int version, QrPerspective &mapping);
+                    int version, QrProjection &mapping);
     // The pixel at the centre of every module; SamplingFailed when one lies
     // outside the plane.
-    static QrCode SampleMatrix(const TPlaneBoolean &plane, const QrPerspective &mapping, int modules,
+    static QrCode SampleMatrix(const TPlaneBoolean &plane, const QrProjection &mapping, int modules,
                                TPlaneBoolean &matrix);
 
 private:

@@ -217,7 +217,7 @@ TEST(QrDecode, DecodesModulesOfAnySizeAtAnyTurn)
     }
 }
 
-TEST(QrDecode, DecodesMildPerspective)
+TEST(QrDecode, DecodesMildKeystone)
 {
     REQUIRE_TOOL("qrencode");
     // A sheet that does not lie flat: the symbol's far side narrower. The

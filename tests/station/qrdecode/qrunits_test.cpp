@@ -10,7 +10,7 @@
 #include "qrdecode/finderpattern.h"
 #include "qrdecode/frontimage.h"
 #include "qrdecode/imagereader.h"
-#include "qrdecode/perspective.h"
+#include "qrdecode/projection.h"
 #include "qrdecode/qrtables.h"
 #include "qrdecode/reedsolomon.h"
 #include "qrdecode/symbol.h"
@@ -636,21 +636,21 @@ TEST(QrGeometry, VersionFromTheFindersDistanceInModules)
     }
 }
 
-TEST(QrGeometry, PerspectiveMapsTheFourPointsAndKeepsLinesStraight)
+TEST(QrGeometry, ProjectionMapsTheFourPointsAndKeepsLinesStraight)
 {
     // A symbol of 21 modules turned 30 degrees at 4.2 pixels per module.
     const double a = 30 * M_PI / 180;
     auto turned = [&](double u, double v) {
         return QrPointF{50 + 4.2 * (u * std::cos(a) - v * std::sin(a)), 20 + 4.2 * (u * std::sin(a) + v * std::cos(a))};
     };
-    QrPerspective map;
+    QrProjection map;
     ASSERT_TRUE(map.Fit({QrPointF{3.5, 3.5}, {17.5, 3.5}, {3.5, 17.5}, {17.5, 17.5}},
                         {turned(3.5, 3.5), turned(17.5, 3.5), turned(3.5, 17.5), turned(17.5, 17.5)}));
     for (auto [u, v] : std::vector<std::pair<double, double>>{{0, 0}, {0.5, 0.5}, {10.5, 20.5}, {21, 21}}) {
         EXPECT_NEAR(map.Map(u, v).x, turned(u, v).x, 1e-6);
         EXPECT_NEAR(map.Map(u, v).y, turned(u, v).y, 1e-6);
     }
-    // A true perspective: a square seen as a trapezoid.
+    // A true projective mapping: a square seen as a trapezoid.
     const std::array<QrPointF, 4> square{QrPointF{0, 0}, {10, 0}, {0, 10}, {10, 10}};
     const std::array<QrPointF, 4> trapezoid{QrPointF{20, 10}, {80, 10}, {0, 90}, {100, 90}};
     ASSERT_TRUE(map.Fit(square, trapezoid));
@@ -691,7 +691,7 @@ TEST(QrGeometry, SamplesEveryModuleAtItsCentre)
     const QrFinder ul = FinderAt(origin.x + 3.5 * module, origin.y + 3.5 * module, 7 * module);
     const QrFinder ur = FinderAt(origin.x + 17.5 * module, origin.y + 3.5 * module, 7 * module);
     const QrFinder dl = FinderAt(origin.x + 3.5 * module, origin.y + 17.5 * module, 7 * module);
-    QrPerspective map;
+    QrProjection map;
     ASSERT_TRUE(TImageReader::Map(ul, ur, dl, nullptr, 1, map));
     TPlaneBoolean read;
     ASSERT_EQ(TImageReader::SampleMatrix(plane, map, 21, read), QrCode::Success);

@@ -2,8 +2,8 @@
 // The plane projective mapping from a symbol's module coordinates to image
 // coordinates, fitted to four points (the three finder centres and the
 // alignment centre, or an estimated fourth corner). It keeps straight lines
-// straight, so a symbol turned at any angle, scaled or seen with mild
-// perspective is sampled at its module centres.
+// straight, so a symbol turned at any angle, scaled or seen slightly
+// askew (a keystone) is sampled at its module centres.
 
 #include "qrdecode/qrtypes.h"
 
@@ -11,7 +11,7 @@
 
 namespace vexa {
 
-class QrPerspective {
+class QrProjection {
 public:
     // The mapping that takes from[i] to to[i]. False (and the mapping left
     // as it was) when no such mapping exists, as when three points of

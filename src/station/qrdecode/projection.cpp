@@ -1,11 +1,11 @@
-#include "qrdecode/perspective.h"
+#include "qrdecode/projection.h"
 
 #include <cmath>
 #include <utility>
 
 namespace vexa {
 
-bool QrPerspective::Fit(const std::array<QrPointF, 4> &from, const std::array<QrPointF, 4> &to)
+bool QrProjection::Fit(const std::array<QrPointF, 4> &from, const std::array<QrPointF, 4> &to)
 {
     // Two equations per point pair, linear in the eight coefficients:
     //   a u + b v + c - g u x - h v x = x
@@ -55,7 +55,7 @@ bool QrPerspective::Fit(const std::array<QrPointF, 4> &from, const std::array<Qr
     return true;
 }
 
-QrPointF QrPerspective::Map(double u, double v) const
+QrPointF QrProjection::Map(double u, double v) const
 {
     const double w = c_[6] * u + c_[7] * v + 1;
     return {(c_[0] * u + c_[1] * v + c_[2]) / w, (c_[3] * u + c_[4] * v + c_[5]) / w};
