@@ -887,8 +887,9 @@ QStringList TDicomImage::TextLines() const
 
 namespace {
 
-// Feeds the grey values of one frame, in file order, to `sink`. Reads the
-// frame in pieces so that only the image itself is held in memory.
+// Feeds the grey values of one 12- or 16-bit frame, in file order, to
+// `sink`. Reads the frame in pieces so that only the image itself is held
+// in memory.
 template <typename Sink>
 bool decodeFrame(BoundedFile &file, qint64 start, qint64 frameBytes, qint64 pixels, int bits, bool swap,
                  bool isSigned, Sink sink)
@@ -906,10 +907,7 @@ bool decodeFrame(BoundedFile &file, qint64 start, qint64 frameBytes, qint64 pixe
             return false;
         remaining -= n;
         const auto *p = reinterpret_cast<const uchar *>(buffer.constData());
-        if (bits == 8) {
-            for (qint64 i = 0; i < n && index < pixels; ++i, ++index)
-                sink(int(p[i]));
-        } else if (bits == 16) {
+        if (bits == 16) {
             for (qint64 i = 0; i + 1 < n && index < pixels; i += 2, ++index) {
                 quint16 raw = quint16(p[i] | (p[i + 1] << 8));
                 if (swap)
@@ -1048,8 +1046,8 @@ bool TDicomImage::renderOwn(int frame, const QString &path)
     }
 
     if (bits == 8) {
-        // 8-bit values are the grey levels as they stand: the rows are read
-        // straight into the image.
+        // 8-bit values are the grey levels as they stand, whatever Bits
+        // Stored claims: the rows are read straight into the image.
         QImage image(paddedWidth, d.height, QImage::Format_Grayscale8);
         if (image.isNull())
             return false;
@@ -1065,11 +1063,10 @@ bool TDicomImage::renderOwn(int frame, const QString &path)
     }
 
     // Without Bits Stored the values are as wide as they are allocated.
-    const int storedClass = d.bitsStoredClass != 0 ? d.bitsStoredClass : (bits == 8 ? 8 : 16);
-    // 8-bit values are grey levels as they stand, whatever Bits Stored
-    // claims; wider values holding at most 8 stored bits are taken as grey
-    // levels too (clamped); wider values are spread over 0..255.
-    const bool spread = bits != 8 && storedClass == 16;
+    const int storedClass = d.bitsStoredClass != 0 ? d.bitsStoredClass : 16;
+    // 12- and 16-bit values holding at most 8 stored bits are taken as grey
+    // levels (clamped); wider ones are spread over 0..255.
+    const bool spread = storedClass == 16;
     const bool swap = bits == 16 && !d.littleEndian;
     const bool isSigned = d.pixelRepresentation != 0;
 
