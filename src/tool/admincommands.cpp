@@ -2,6 +2,7 @@
 
 #include "database/charttable.h"
 #include "folders/pathstring.h"
+#include "folders/patientnumber.h"
 #include "settings/registory.h"
 #include "settings/registryfilebackend.h"
 #include "text/wholenumber.h"
@@ -114,7 +115,7 @@ int runFolderCommand(const QStringList &args)
     const auto n = text::parseWholeNumber(number);
     if (number.isNull() || !n)
         return badUsage(kUsage);
-    if (*n < 1 || *n > 99999999) {
+    if (!isPatientNumber(*n)) {
         err() << "folder: the patient number must lie in 1..99999999" << Qt::endl;
         return 1;
     }

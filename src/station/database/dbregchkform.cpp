@@ -5,6 +5,7 @@
 #include "database/eventpump.h"
 #include "database/folderwalk.h"
 #include "folders/dirfile.h"
+#include "folders/patientnumber.h"
 #include "settings/registory.h"
 #include "text/wholenumber.h"
 #include "ui/comboitems.h"
@@ -37,8 +38,6 @@ namespace vexa {
 
 namespace {
 
-constexpr qint32 kFirstPatient = 1;
-constexpr qint32 kLastPatient = 99999999;
 constexpr qint32 kLastVolume = 999;
 
 const std::array<QString TRegistory::*, TDBRegChkForm::kKeys> kKeyLabels = {
@@ -435,8 +434,8 @@ void TDBRegChkForm::SaveButtonClick()
     if (!settings_ || !table_ || currentFile_.isEmpty())
         return;
     StatusPanel1->clear();
-    const std::optional<qint32> id = text::parseWholeNumber(IdEdit->text());
-    if (!id || *id < kFirstPatient || *id > kLastPatient) {
+    const std::optional<qint32> id = parsePatientNumber(IdEdit->text());
+    if (!id) {
         StatusPanel1->setText(QStringLiteral("患者番号エラー"));
         return;
     }

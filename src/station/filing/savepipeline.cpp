@@ -5,6 +5,7 @@
 #include "filing/pdf/pdfcreate.h"
 #include "filing/savelog.h"
 #include "folders/dirfile.h"
+#include "folders/patientnumber.h"
 #include "text/wholenumber.h"
 #include "ui/platformerrors.h"
 
@@ -24,7 +25,6 @@ namespace vexa {
 
 namespace {
 
-constexpr int kMaxPatient = 99999999;
 constexpr int kMaxVolume = 999;
 // The random part QTemporaryFile puts in place of "XXXXXX".
 constexpr int kPartialRandomLength = 6;
@@ -176,8 +176,8 @@ SaveOutcome SavePipeline::run(const SaveRequest &request, SaveFeedback &feedback
     chartPath_.clear();
     const auto now = [this] { return clock_ ? clock_() : QDateTime::currentDateTime(); };
 
-    const std::optional<std::int32_t> patient = text::parseWholeNumber(request.patientText);
-    if (!patient || *patient < 1 || *patient > kMaxPatient)
+    const std::optional<std::int32_t> patient = parsePatientNumber(request.patientText);
+    if (!patient)
         return stop(SaveOutcome::PatientNumberError, feedback);
     const std::optional<std::int32_t> volume = text::parseWholeNumber(request.volumeText);
     if (!volume || *volume < 0 || *volume > kMaxVolume)
