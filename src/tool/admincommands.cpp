@@ -80,8 +80,8 @@ int runFolderCommand(const QStringList &args)
     loadSettings(settings, RegistryFileBackend::defaultPath());
     TPathString path;
     path.base = settings.Target;
-    path.front = {settings.L1Front, settings.L2Front, settings.L3Front, settings.L4Front};
-    path.back = {settings.L1Back, settings.L2Back, settings.L3Back, settings.L4Back};
+    path.front = settings.folderLevelTexts(LevelSide::Front);
+    path.back = settings.folderLevelTexts(LevelSide::Back);
 
     QString number;
     for (qsizetype i = 0; i < args.size(); ++i) {

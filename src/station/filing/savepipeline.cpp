@@ -190,8 +190,8 @@ SaveOutcome SavePipeline::run(const SaveRequest &request, SaveFeedback &feedback
 
     folder_.SetNumber(std::uint32_t(*patient));
     folder_.base = settings_.Target;
-    folder_.front = {settings_.L1Front, settings_.L2Front, settings_.L3Front, settings_.L4Front};
-    folder_.back = {settings_.L1Back, settings_.L2Back, settings_.L3Back, settings_.L4Back};
+    folder_.front = settings_.folderLevelTexts(LevelSide::Front);
+    folder_.back = settings_.folderLevelTexts(LevelSide::Back);
     // Taken once: the folder object is shared with windows that may be
     // opened while the save lets events through.
     const QString folderPath = folder_.FolderPath();
