@@ -236,7 +236,7 @@ SaveOutcome SavePipeline::run(const SaveRequest &request, SaveFeedback &feedback
         return stop(SaveOutcome::PdfNotWritten, feedback);
     }
 
-    pdf::DicomPageLoader dicomLoader = [&feedback](const QString &path) -> std::optional<QImage> {
+    pageimage::DicomPageLoader dicomLoader = [&feedback](const QString &path) -> std::optional<QImage> {
         DicomPage page = readDicomPage(path);
         for (const QString &message : page.messages)
             feedback.dicomMessage(message);

@@ -120,7 +120,7 @@ struct TPdfCreate::Document {
     }
 };
 
-TPdfCreate::TPdfCreate(DicomPageLoader dicomLoader, Clock clock)
+TPdfCreate::TPdfCreate(pageimage::DicomPageLoader dicomLoader, Clock clock)
     : dicomLoader_(std::move(dicomLoader)), clock_(std::move(clock))
 {
 }
@@ -170,14 +170,14 @@ bool TPdfCreate::AddPage(const QString &pageFile, const QStringList &noteLines)
     Document &d = *doc_;
     jpegQuality = std::clamp(jpegQuality, 50, 100);
 
-    std::optional<PageBitmap> bitmap = loadPageBitmap(pageFile, d.content, stretch, dicomLoader_);
+    std::optional<pageimage::PageBitmap> bitmap = pageimage::loadPageBitmap(pageFile, d.content, stretch, dicomLoader_);
     if (!bitmap)
         return false;
     const QSize size = bitmap->image.size();
     const bool grey = bitmap->image.format() == QImage::Format_Grayscale8;
     const bool fitted = bitmap->fitted;
     QString encodeError;
-    const TurboJpegBuffer jpeg = encodeJpeg(bitmap->image, jpegQuality, &encodeError);
+    const pageimage::TurboJpegBuffer jpeg = pageimage::encodeJpeg(bitmap->image, jpegQuality, &encodeError);
     bitmap.reset(); // only the compressed form is needed from here on
     if (jpeg.size() == 0)
         return false;

@@ -34,7 +34,7 @@ class TPdfCreate {
 public:
     // Without a DICOM loader ".dcm" pages cannot be read; without a clock the
     // creation date is the current local time.
-    explicit TPdfCreate(DicomPageLoader dicomLoader = {}, Clock clock = {});
+    explicit TPdfCreate(pageimage::DicomPageLoader dicomLoader = {}, Clock clock = {});
     ~TPdfCreate(); // an unfinished document is discarded
     TPdfCreate(const TPdfCreate &) = delete;
     TPdfCreate &operator=(const TPdfCreate &) = delete;
@@ -72,7 +72,7 @@ private:
     struct Document;
     void discard();
 
-    DicomPageLoader dicomLoader_;
+    pageimage::DicomPageLoader dicomLoader_;
     Clock clock_;
     std::unique_ptr<Document> doc_;
 };

@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+using namespace vexa::pageimage;
 using namespace vexa::pdf;
 using namespace vexa::test;
 
