@@ -164,7 +164,7 @@ int runPdfCommand(const QStringList &args, const vexa::pageimage::DicomPageLoade
     writer.jpegQuality = parsed.quality;
     writer.stretch = parsed.stretch;
     for (const PageArg &page : begun ? parsed.pages : std::vector<PageArg>()) {
-        const bool added = writer.AddPage(page.file, page.notes);
+        const bool added = writer.AddPage(page.file, page.notes).added();
         if (!added)
             printError(QStringLiteral("vexatool pdf: left out %1 (cannot be read)").arg(page.file));
         if (added && page.bookmark && !page.bookmark->isEmpty())

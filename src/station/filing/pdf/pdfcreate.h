@@ -1,15 +1,17 @@
 #pragma once
 // The chart PDF writer: one page per page image, each image embedded as a
 // baseline JPEG, a closed, printable note on pages with note lines, and
-// top-level outline entries for bookmarked pages. Pages are written to the file as
-// they are added; only object offsets, page numbers and outline titles are
-// kept until the document ends.
+// top-level outline entries for bookmarked pages. Pages are written to the file
+// or device as they are added; only object offsets, page numbers and outline
+// titles are kept until the document ends.
 
 #include "pageimage/pagebitmap.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+
+class QIODevice;
 
 #include <functional>
 #include <memory>
@@ -28,6 +30,24 @@ struct PdfResult {
     QString error; // why the file could not be written, when !ok
     int pages = 0;       // pages in the written document
     int fittedPages = 0; // of those, pages scaled down to fit without stretch
+};
+
+// Why AddPage left a page out.
+enum class PageRefusal {
+    None,           // the page was added
+    NoDocument,     // no document was begun
+    DocumentFailed, // the document failed before; EndDocument says why
+    Unreadable,     // the page file cannot be read, or is beyond the page bounds
+    NotEncoded,     // the page's bitmap could not be compressed
+    NotWritten,     // writing the page failed; EndDocument says why
+};
+
+struct AddedPage {
+    PageRefusal refusal = PageRefusal::None;
+    QString detail; // with NotEncoded: the compressor's reason
+
+    bool added() const { return refusal == PageRefusal::None; }
+    explicit operator bool() const { return added(); }
 };
 
 class TPdfCreate {
@@ -51,11 +71,15 @@ public:
     // False when the file cannot be created or the page leaves no content
     // area; EndDocument then reports why.
     bool BeginDocument(const QString &path);
+    // The same written to a device the caller owns and has opened for
+    // writing; it stays open. A discarded document leaves what was written
+    // on the device to the caller.
+    bool BeginDocument(QIODevice &device);
 
     // Reads pageFile and adds one page for it, with a note when noteLines is
-    // not empty. False, and nothing added, when the image cannot be read (the
+    // not empty. Refused, and nothing added, when the image cannot be read (the
     // current page destination stays as it was) or writing failed.
-    bool AddPage(const QString &pageFile, const QStringList &noteLines);
+    AddedPage AddPage(const QString &pageFile, const QStringList &noteLines);
 
     // True once a page was added to the open document.
     bool hasPageDestination() const;
@@ -70,6 +94,7 @@ public:
 
 private:
     struct Document;
+    bool begin(std::unique_ptr<Document> doc);
     void discard();
 
     pageimage::DicomPageLoader dicomLoader_;
