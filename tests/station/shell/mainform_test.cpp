@@ -6,6 +6,8 @@
 #include "database/listfile.h"
 #include "filing/logwindows.h"
 #include "intake/imageshow.h"
+#include "intake/pagelistmodel.h"
+#include "intake/pagelisttab.h"
 #include "shell/mainform.h"
 #include "settings/registory.h"
 #include "shell/stationwindows.h"
@@ -254,8 +256,6 @@ TEST_F(MainFormTest, AStationFolderThatTakesNoFileGivesOneMessageAtClose)
     ASSERT_TRUE(ChartTable::create(stationFolder, nullptr));
     {
         TMainForm form(stationFolder, prompts, store);
-        StationWindows windows;
-        createStationWindows(form, windows);
         form.show();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
@@ -379,7 +379,7 @@ TEST_F(MainFormTest, EditMenuStateRules)
     f.EditMenuClick();
     EXPECT_FALSE(f.PasteMenu->isEnabled());
     // On another tab page deletion stays off even with a page selected.
-    f.selectedPage = 0;
+    f.pageList().selectPage(0);
     f.PageControl1->setCurrentWidget(f.TabSheet1);
     f.EditMenuClick();
     EXPECT_FALSE(f.PageDeleteMenu->isEnabled());
@@ -540,7 +540,7 @@ TEST_F(MainFormTest, MenusCarryTheirNamesAndCaptions)
     // tab, page deletion only with a page selected, scanning only after a
     // device was chosen.
     f.PageControl1->setCurrentWidget(f.TabSheet2);
-    f.selectedPage = -1;
+    f.pageList().selectPage(-1);
     f.FileNemuClick();
     f.displayMenuClick();
     f.EditMenuClick();
