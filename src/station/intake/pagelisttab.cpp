@@ -33,18 +33,20 @@ PageListTab::PageListTab(PageListModel &pages, TRegistory &settings, TImageShow 
     connect(ListView1, &PageListView::mouseReleased, this, &PageListTab::ListView1MouseUp);
 }
 
+// ページ確認, a drag of a page starts: the page it started from is the one that moves.
 void PageListTab::ListView1StartDrag(int dragItem)
 {
-    // The page being dragged is the one the drag started from.
     dragSource_ = pages_.busy() ? -1 : dragItem;
 }
 
+// ページ確認, a drag passes over a page: the source when the start went unseen.
 void PageListTab::ListView1DragOver(int itemUnderPointer)
 {
     if (dragSource_ < 0 && !pages_.busy())
         dragSource_ = itemUnderPointer;
 }
 
+// ページ確認, a page is dropped: it moves by the move table.
 void PageListTab::ListView1DragDrop(int targetItem)
 {
     const int source = dragSource_;
@@ -53,11 +55,13 @@ void PageListTab::ListView1DragDrop(int targetItem)
         pages_.movePage(source, targetItem);
 }
 
+// ページ確認, a bookmark typed in place: kept cut to its byte limit.
 void PageListTab::ListView1Edited(int item, const QString &text)
 {
     pages_.renamePage(item, text);
 }
 
+// ページ確認, a mouse button released: the left selects the page, the right opens it in the page editor.
 void PageListTab::ListView1MouseUp(Qt::MouseButton button, int item)
 {
     if (button != Qt::RightButton) {

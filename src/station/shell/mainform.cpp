@@ -429,9 +429,13 @@ bool askNextDeletion(TMainForm &form, const QString &name)
 }
 } // namespace
 
+// ツールバー「スキャナ画像読取」: the scanner folder's pages replace the page list.
 void TMainForm::ScannerOpenClick() { ReadScannerFolder(true); }
+// ファイル > スキャナフォルダーからの追加画像取込み: the scanner folder's new pages are added.
 void TMainForm::ScannerImageClick() { ReadScannerFolder(false); }
+// ツールバー「フォルダー画像取込」: pages chosen in the scanner folder replace the page list.
 void TMainForm::FileOpenClick() { ChooseScannerFiles(true); }
+// ファイル > フォルダーからの画像追加取込み: pages chosen in the scanner folder are added.
 void TMainForm::FolderImageClick() { ChooseScannerFiles(false); }
 
 QString TMainForm::BuildTypeFilter() const
@@ -513,6 +517,7 @@ void TMainForm::AddChosenFiles(const QStringList &chosen, bool replace)
     pageList_->takeIn(ordered, QString(), replace);
 }
 
+// ファイル > ファイル　インポート: chosen files are copied into the scanner folder.
 void TMainForm::ReadFilesClick()
 {
     clearMessage();
@@ -558,6 +563,7 @@ std::shared_ptr<ScanJob> TMainForm::runScanJob(const std::function<std::shared_p
     return nullptr;
 }
 
+// ファイル > Ｔｗａｉｎ装置選択: the scanner device to read from.
 void TMainForm::TwainSourceMenuClick()
 {
     clearMessage();
@@ -575,6 +581,7 @@ void TMainForm::TwainSourceMenuClick()
     TwainReadMenu->setEnabled(chosen);
 }
 
+// ファイル > Ｔｗａｉｎ読み取り: one page scanned and saved as a file.
 void TMainForm::TwainReadMenuClick()
 {
     clearMessage();
@@ -597,6 +604,7 @@ void TMainForm::TwainReadMenuClick()
         showMessage(kScanNotSaved);
 }
 
+// 編集 > スキャナーフォルダーのクリア: every file of the scanner folder deleted, once confirmed.
 void TMainForm::N6Click()
 {
     if (pageList_->busy())
@@ -620,6 +628,7 @@ void TMainForm::ClearTakenInFiles(const QStringList &notFiled)
     pageList_->deleteTakenIn(notFiled, [this](const QString &name) { return askNextDeletion(*this, name); });
 }
 
+// 設定 > 読込設定: the intake settings.
 void TMainForm::ReadImageClick()
 {
     if (pageList_->busy())
@@ -640,11 +649,13 @@ void TMainForm::ReadImageClick()
     ApplyQRFrameTabRule();
 }
 
+// 編集 > ページの削除: the selected page leaves the page list.
 void TMainForm::PageDeleteMenuClick()
 {
     pageList_->deletePage(pageList_->selectedPage());
 }
 
+// 表示 > ページ確認の再描画: every thumbnail made anew.
 void TMainForm::PageRedispMenuClick()
 {
     if (pageList_->busy())
@@ -738,6 +749,7 @@ void TMainForm::FormClose()
         table_->close();
 }
 
+// The tabs, another one shown: its contents brought up to date.
 void TMainForm::PageControl1Change(int index)
 {
     if (PageControl1->widget(index) == TabSheet5)
@@ -745,6 +757,7 @@ void TMainForm::PageControl1Change(int index)
     RefreshCheckTab();
 }
 
+// ファイル, as the menu opens: the intake items only on the page-list tab.
 void TMainForm::FileNemuClick()
 {
     const bool pageTab = PageControl1->currentWidget() == TabSheet2;
@@ -752,6 +765,7 @@ void TMainForm::FileNemuClick()
     setEnabledIfBuilt(FolderImage, pageTab);
 }
 
+// 編集, as the menu opens: paste with text on the clipboard, page deletion with a page selected.
 void TMainForm::EditMenuClick()
 {
     const QMimeData *data = QApplication::clipboard()->mimeData();
@@ -761,12 +775,14 @@ void TMainForm::EditMenuClick()
     setEnabledIfBuilt(PageDeleteMenu, state.pageDelete);
 }
 
+// 表示, as the menu opens: redisplay only on the page-list tab, the QR frame only for numbers from the QR code.
 void TMainForm::displayMenuClick()
 {
     setEnabledIfBuilt(PageRedispMenu, PageControl1->currentWidget() == TabSheet2);
     setEnabledIfBuilt(QRCodeUse, settings_->IdNoGet == 0);
 }
 
+// 編集 > 貼り付け: the clipboard text into the box that has the focus.
 void TMainForm::PasteMenuClick()
 {
     const QString text = QApplication::clipboard()->text();
@@ -786,11 +802,13 @@ void TMainForm::PasteMenuClick()
     }
 }
 
+// 表示 > QR枠の表示: the QR-frame tab shown or hidden.
 void TMainForm::QRCodeUseClick()
 {
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet3), QRCodeUse->isChecked());
 }
 
+// ヘルプ > VexaFile Plusヘルプ.
 void TMainForm::N13Click()
 {
     const QString help = listFilePath(kHelpFile);
@@ -798,21 +816,25 @@ void TMainForm::N13Click()
     prompts_.openWithDesktop(QFileInfo::exists(help) ? help : kMakerPage);
 }
 
+// ツールバー「保存ログ」: the save log.
 void TMainForm::LogBtnClick()
 {
     prompts_.runModal(*windows_.Log);
 }
 
+// 表示 > エラーログの表示.
 void TMainForm::N17Click()
 {
     prompts_.runModal(*windows_.ErrorLogForm);
 }
 
+// ヘルプ > 製品情報.
 void TMainForm::InfoMenuClick()
 {
     prompts_.runModal(*windows_.info);
 }
 
+// 照会 > 検索: the keyword search of the chart table.
 void TMainForm::SrchNemuClick()
 {
     clearMessage();
@@ -822,27 +844,32 @@ void TMainForm::SrchNemuClick()
         showMessage(text);
 }
 
+// ユーティリティ > データベース > カルテ存在確認: chart rows whose file is not where the row says.
 void TMainForm::N28Click()
 {
     windows_.VexaExistForm->Run(*query_, prompts_);
 }
 
+// ユーティリティ > データベース > メンテナンス(全件): the chart rows, edited and deleted.
 void TMainForm::N23Click()
 {
     windows_.DBMainteForm->Run(*table_, programFolder_, prompts_);
 }
 
+// ユーティリティ > カルテ登録確認: chart files without a row, registered one by one.
 void TMainForm::N22Click()
 {
     windows_.DBRegChkForm->Run(*settings_, *table_, prompts_);
 }
 
+// ユーティリティ > 表紙の作成: the cover-sheet window.
 void TMainForm::TitlePageClick()
 {
     clearMessage();
     windows_.FaceForm->ShowModal();
 }
 
+// 照会 > 患者番号照会: a patient's charts looked up.
 void TMainForm::PIdNoNemuClick()
 {
     clearMessage();
@@ -852,16 +879,19 @@ void TMainForm::PIdNoNemuClick()
     prompts_.runModal(*windows_.PdfViewerForm);
 }
 
+// ユーティリティ > Viewer設定: the viewer settings file.
 void TMainForm::ViewerSetMenuClick()
 {
     prompts_.runModal(*windows_.ViewerSetForm);
 }
 
+// ファイル > プログラム終了.
 void TMainForm::CloseNemuClick()
 {
     close();
 }
 
+// ツールバー「保存」: the page list filed as the patient's chart.
 void TMainForm::SaveButtonClick()
 {
     // One save at a time, and none while the page list is being rebuilt.
@@ -882,6 +912,7 @@ void TMainForm::SaveButtonClick()
     SaveButton->setEnabled(true);
 }
 
+// 設定 > 保存設定: the save settings.
 void TMainForm::N4Click()
 {
     TPdfOutSet &dialog = *windows_.PdfOutSet;
@@ -894,17 +925,20 @@ void TMainForm::N4Click()
         dialog.storeTo(*settings_);
 }
 
+// 編集 > ログのクリア: the save log emptied, once confirmed.
 void TMainForm::N12Click()
 {
     if (prompts_.runModal(*windows_.LogWarningForm) == QDialog::Accepted)
         windows_.Log->clearLog();
 }
 
+// 編集 > エラーログのクリア.
 void TMainForm::ErrorLogMemuClick()
 {
     windows_.ErrorLogForm->clearLog();
 }
 
+// 設定 > ログ設定: the shape of the save log line and the keyword rows.
 void TMainForm::LogSetMenuClick()
 {
     TFileSetForm &dialog = *windows_.FileSetForm;
