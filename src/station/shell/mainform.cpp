@@ -443,69 +443,64 @@ QString TMainForm::BuildTypeFilter() const
     return buildTypeFilter(intakeTypesOf(*settings_));
 }
 
-void TMainForm::startPageIntake()
+std::optional<QString> TMainForm::startPageIntake()
 {
     clearMessage();
     IdEdit->clear();
     VolNoEdit->setText(settings_->VolNo);
     PageControl1->setCurrentWidget(TabSheet2);
+    const QString folder = settings_->ScannerDir;
+    if (!QFileInfo(folder).isDir()) {
+        showMessage(kNoScannerFolder);
+        return std::nullopt;
+    }
+    if (BuildTypeFilter().isEmpty()) {
+        showMessage(kNoFileType);
+        return std::nullopt;
+    }
+    return folder;
+}
+
+void TMainForm::takeIntoPageList(const QStringList &files, const QString &folder, bool replace)
+{
+    {
+        PageListBusyScope busy(*pageList_);
+        pageList_->takeIn(files, folder, replace);
+        StatusPanel0->setText(QString::number(pages().size()));
+    }
+    RefreshCheckTab();
 }
 
 void TMainForm::ReadScannerFolder(bool replace)
 {
     if (pageList_->busy())
         return;
-    startPageIntake();
-    const QString folder = settings_->ScannerDir;
-    if (!QFileInfo(folder).isDir()) {
-        showMessage(kNoScannerFolder);
+    const std::optional<QString> folder = startPageIntake();
+    if (!folder)
         return;
-    }
-    const IntakeTypes types = intakeTypesOf(*settings_);
-    if (buildTypeFilter(types).isEmpty()) {
-        showMessage(kNoFileType);
-        return;
-    }
-    {
-        PageListBusyScope busy(*pageList_);
-        pageList_->takeIn(listPageFiles(folder, types), folder, replace);
-        StatusPanel0->setText(QString::number(pages().size()));
-    }
-    RefreshCheckTab();
+    takeIntoPageList(listPageFiles(*folder, intakeTypesOf(*settings_)), *folder, replace);
 }
 
 void TMainForm::ChooseScannerFiles(bool replace)
 {
     if (pageList_->busy())
         return;
-    startPageIntake();
-    const QString folder = settings_->ScannerDir;
-    if (!QFileInfo(folder).isDir()) {
-        showMessage(kNoScannerFolder);
+    const std::optional<QString> folder = startPageIntake();
+    if (!folder)
         return;
-    }
-    const QString filter = BuildTypeFilter();
-    if (filter.isEmpty()) {
-        showMessage(kNoFileType);
-        return;
-    }
     // The chooser returns no file only when it was cancelled.
-    const QStringList chosen = prompts_.chooseFilesToOpen(this, QString(), folder, chooserFilter(filter));
+    const QStringList chosen =
+        prompts_.chooseFilesToOpen(this, QString(), *folder, chooserFilter(BuildTypeFilter()));
     if (chosen.isEmpty()) {
         showMessage(kChoiceCancelled);
         return;
     }
     // The folder import takes files from the scanner folder only.
-    if (folderPart(chosen.first()) != folder) {
+    if (folderPart(chosen.first()) != *folder) {
         showMessage(kOtherFolder);
         return;
     }
-    {
-        PageListBusyScope busy(*pageList_);
-        AddChosenFiles(chosen, replace);
-        StatusPanel0->setText(QString::number(pages().size()));
-    }
-    RefreshCheckTab();
+    AddChosenFiles(chosen, replace);
 }
 
 void TMainForm::AddChosenFiles(const QStringList &chosen, bool replace)
@@ -514,7 +509,7 @@ void TMainForm::AddChosenFiles(const QStringList &chosen, bool replace)
     QStringList ordered = chosen;
     if (settings_->Sequence == 0)
         std::reverse(ordered.begin(), ordered.end());
-    pageList_->takeIn(ordered, QString(), replace);
+    takeIntoPageList(ordered, QString(), replace);
 }
 
 // ファイル > ファイル　インポート: chosen files are copied into the scanner folder.

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -258,7 +259,13 @@ private:
     std::unique_ptr<TQRDecode> qrDecode_;
     QImage firstPageBitmap_;
     QImage frameBitmap_;
-    void startPageIntake();
+    // The start of every intake: no message, the number boxes as at a new
+    // chart, the page-list tab shown; then the scanner folder and an enabled
+    // page type are checked. The scanner folder, or none (reported).
+    std::optional<QString> startPageIntake();
+    // The end of every intake: the files taken into the page list, their
+    // count shown, the identification tab brought up to date.
+    void takeIntoPageList(const QStringList &files, const QString &folder, bool replace);
     // The scanner device chosen for scanning (empty: none).
     QString scanSource_;
     // Runs a scanner job behind the progress window: the job when it
