@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -379,7 +380,12 @@ TEST_F(MainFormTest, EditMenuStateRules)
     f.EditMenuClick();
     EXPECT_FALSE(f.PasteMenu->isEnabled());
     // On another tab page deletion stays off even with a page selected.
+    QImage page(8, 8, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    ASSERT_TRUE(page.save(folder.file("a.png")));
+    f.pageList().appendPage("a.png", folder.path());
     f.pageList().selectPage(0);
+    ASSERT_EQ(f.pageList().selectedPage(), 0);
     f.PageControl1->setCurrentWidget(f.TabSheet1);
     f.EditMenuClick();
     EXPECT_FALSE(f.PageDeleteMenu->isEnabled());
