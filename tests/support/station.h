@@ -16,9 +16,8 @@ namespace vexa::test {
 class Station {
 public:
     explicit Station(const TempFolder &folder, MemorySettingsBackend &store, ScriptedPrompts &prompts)
-        : form(folder.path(), prompts, store)
+        : form(folder.path(), prompts, store), windows(form.windows())
     {
-        createStationWindows(form, windows);
     }
     // Shows the main window and lets the message loop run its show step.
     void start()
@@ -28,7 +27,7 @@ public:
         QCoreApplication::processEvents();
     }
     TMainForm form;
-    StationWindows windows;
+    StationWindows &windows;
 };
 
 } // namespace vexa::test

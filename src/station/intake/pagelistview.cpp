@@ -31,8 +31,8 @@ public:
     }
 };
 
-// Caption editing: the typed text goes to the main window, which decides
-// what the item shows; the delegate never writes the item itself.
+// Caption editing: the typed text goes to the page-list tab, which decides
+// what the page list keeps; the delegate never writes the model itself.
 class CaptionDelegate : public QStyledItemDelegate {
 public:
     explicit CaptionDelegate(PageListView *view) : QStyledItemDelegate(view), view_(view) {}
@@ -80,7 +80,7 @@ private:
 
 } // namespace
 
-PageListView::PageListView(QWidget *parent) : QListWidget(parent)
+PageListView::PageListView(QWidget *parent) : QListView(parent)
 {
     // A wrapping grid of the list mode, the thumbnail above its caption: the
     // icon mode's own drag handling would get in the way of the page moves.
@@ -102,34 +102,8 @@ PageListView::PageListView(QWidget *parent) : QListWidget(parent)
 
 int PageListView::itemIndexAt(const QPoint &point) const
 {
-    QListWidgetItem *hit = itemAt(point);
-    return hit ? row(hit) : -1;
-}
-
-int PageListView::highlightedItem() const
-{
-    const QList<QListWidgetItem *> selected = selectedItems();
-    return selected.size() == 1 ? row(selected.first()) : -1;
-}
-
-void PageListView::setHighlightedItem(int item)
-{
-    if (item >= 0 && item < count()) {
-        setCurrentRow(item, QItemSelectionModel::ClearAndSelect);
-    } else {
-        clearSelection();
-        setCurrentIndex(QModelIndex());
-    }
-}
-
-template <typename Handle>
-void PageListView::reportingHighlight(Handle handle)
-{
-    const int before = highlightedItem();
-    handle();
-    const int after = highlightedItem();
-    if (after != before)
-        emit highlightMoved(after);
+    const QModelIndex hit = indexAt(point);
+    return hit.isValid() ? hit.row() : -1;
 }
 
 void PageListView::setThumbnailSide(int side)
@@ -141,7 +115,7 @@ void PageListView::setThumbnailSide(int side)
 
 void PageListView::initViewItemOption(QStyleOptionViewItem *option) const
 {
-    QListWidget::initViewItemOption(option);
+    QListView::initViewItemOption(option);
     option->decorationPosition = QStyleOptionViewItem::Top;
     option->decorationAlignment = Qt::AlignCenter;
     option->displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
@@ -155,15 +129,16 @@ bool PageListView::fromThisView(const QDropEvent *event) const
 
 void PageListView::startDrag(Qt::DropActions)
 {
-    const int item = currentRow();
-    if (item < 0)
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
         return;
+    const int item = current.row();
     emit dragStarted(item);
     auto *data = new QMimeData;
     data->setData(kPageMime, QByteArray::number(item));
     auto *drag = new QDrag(this);
     drag->setMimeData(data);
-    const QIcon icon = this->item(item)->icon();
+    const QIcon icon = qvariant_cast<QIcon>(current.data(Qt::DecorationRole));
     if (!icon.isNull()) {
         drag->setPixmap(icon.pixmap(iconSize() / 2));
         drag->setHotSpot(QPoint(iconSize().width() / 4, iconSize().height() / 4));
@@ -186,7 +161,7 @@ void PageListView::dragEnterEvent(QDragEnterEvent *event)
 void PageListView::dragMoveEvent(QDragMoveEvent *event)
 {
     // The base class scrolls the view when the pointer nears its edges.
-    QListWidget::dragMoveEvent(event);
+    QListView::dragMoveEvent(event);
     if (!fromThisView(event)) {
         event->ignore();
         return;
@@ -216,19 +191,9 @@ void PageListView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    // The press highlights the page; when it starts a drag, the drag takes
-    // the release, so the owner learns of the page here.
-    reportingHighlight([&] { QListWidget::mousePressEvent(event); });
-}
-
-void PageListView::mouseMoveEvent(QMouseEvent *event)
-{
-    reportingHighlight([&] { QListWidget::mouseMoveEvent(event); });
-}
-
-void PageListView::keyPressEvent(QKeyEvent *event)
-{
-    reportingHighlight([&] { QListWidget::keyPressEvent(event); });
+    // The press selects the page in the page list's own selection, also
+    // when it starts a drag, which takes the release.
+    QListView::mousePressEvent(event);
 }
 
 void PageListView::mouseReleaseEvent(QMouseEvent *event)
@@ -236,7 +201,7 @@ void PageListView::mouseReleaseEvent(QMouseEvent *event)
     const int item = itemIndexAt(event->position().toPoint());
     const Qt::MouseButton button = event->button();
     if (button != Qt::RightButton)
-        QListWidget::mouseReleaseEvent(event);
+        QListView::mouseReleaseEvent(event);
     if (button != Qt::RightButton && item < 0)
         clearSelection();
     emit mouseReleased(button, item);

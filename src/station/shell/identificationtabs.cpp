@@ -73,7 +73,7 @@ bool TMainForm::readCheckPage(const APageList &page, QImage &into)
     const QString path = resolvePageFile(page, settings_->ScannerDir);
     if (isDicomFile(path)) {
         // The DICOM reader shows its own messages.
-        if (!ReadDicomPage(path, false))
+        if (!ReadDicomPage(path))
             return false;
         into = dicom_->Bitmap();
         dicom_->ReleaseBitmap();
@@ -93,15 +93,15 @@ bool TMainForm::readCheckPage(const APageList &page, QImage &into)
 void TMainForm::ShowPatientCheck()
 {
     clearMessage();
-    if (pages_.empty())
+    if (pages().empty())
         return;
-    if (!readCheckPage(pages_[0], firstPageBitmap_))
+    if (!readCheckPage(pages()[0], firstPageBitmap_))
         return;
     Image1->setPixmap(QPixmap::fromImage(firstPageBitmap_));
     qrFrame_->SetPageShown();
-    if (pages_.size() > 1) {
+    if (pages().size() > 1) {
         QImage second;
-        if (!readCheckPage(pages_[1], second))
+        if (!readCheckPage(pages()[1], second))
             return;
         Image2->setVisible(true);
         Image2->setPixmap(QPixmap::fromImage(second));
@@ -117,11 +117,11 @@ void TMainForm::ShowPatientCheck()
 
 void TMainForm::ShowQRFrameTab()
 {
-    if (pages_.empty())
+    if (pages().empty())
         return;
     // The frame is drawn on the page as the general image reader reads it; a
     // DICOM first page cannot be framed: that reader refuses it.
-    const QString file = resolvePageFile(pages_[0], settings_->ScannerDir);
+    const QString file = resolvePageFile(pages()[0], settings_->ScannerDir);
     PageImage read = readPageImage(file);
     if (read.status != PageReadStatus::Ok) {
         showMessage(identificationText(pageReadMessage(read.status)));
@@ -180,7 +180,7 @@ bool TMainForm::CutQRFrame()
 void TMainForm::ReadPatientNumberFromQR()
 {
     QrSymbolReader reader(*qrDecode_);
-    const QString page = pages_.empty() ? QString() : resolvePageFile(pages_[0], settings_->ScannerDir);
+    const QString page = pages().empty() ? QString() : resolvePageFile(pages()[0], settings_->ScannerDir);
     qrFrame_->SetFound(page, std::nullopt);
     // The operator's frame first: it picks one code where a page holds
     // several. What it cannot give is said only when the page holds no
@@ -212,9 +212,9 @@ void TMainForm::ReadPatientNumberFromQR()
 
 void TMainForm::ReadPatientNumberFromFileName()
 {
-    if (pages_.empty())
+    if (pages().empty())
         return;
-    if (const auto number = patientNumberFromFileName(pages_[0].file, settings_->IdNoPosition))
+    if (const auto number = patientNumberFromFileName(pages()[0].file, settings_->IdNoPosition))
         IdEdit->setText(*number);
     else
         showMessage(identificationText(IdMessage::FileNameNotNumber));

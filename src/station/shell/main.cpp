@@ -1,10 +1,10 @@
-// The filing station's entry: the application, then every window in start-up
-// order (the main window first), then the message loop, which shows the main
-// window and runs its show step. The program ends when the main window closes.
+// The filing station's entry: the application, then the main window, which
+// creates every other window in start-up order, then the message loop, which
+// shows the main window and runs its show step. The program ends when the
+// main window closes.
 #include "ui/japanesetranslation.h"
 #include "settings/registryfilebackend.h"
 #include "shell/mainform.h"
-#include "shell/stationwindows.h"
 #include "ui/qtoperatorprompts.h"
 
 #include <QApplication>
@@ -43,8 +43,6 @@ int main(int argc, char **argv)
     vexa::QtOperatorPrompts prompts;
     vexa::RegistryFileBackend settingsStore(vexa::RegistryFileBackend::defaultPath());
     vexa::TMainForm mainForm(programFolder, prompts, settingsStore);
-    vexa::StationWindows windows;
-    vexa::createStationWindows(mainForm, windows);
     mainForm.show();
     return app.exec();
 }

@@ -16,20 +16,18 @@
 #include "intake/deletewindows.h"
 #include "intake/imageshow.h"
 #include "intake/intakefiles.h"
-#include "intake/pagelistview.h"
-#include "intake/pagemoves.h"
+#include "intake/pagelistmodel.h"
+#include "intake/pagelisttab.h"
 #include "intake/readset.h"
 #include "intake/scanner.h"
 #include "intake/scanprogress.h"
 #include "intake/scansourcedialog.h"
-#include "pageimage/pageimage.h"
 #include "qrdecode/qrdecode.h"
 #include "settings/registory.h"
 #include "shell/identification.h"
 #include "shell/infoform.h"
 #include "shell/qrframeview.h"
 #include "shell/stationwindows.h"
-#include "text/cp932.h"
 #include "ui/comboitems.h"
 #include "ui/operatorprompts.h"
 #include "ui/platformerrors.h"
@@ -41,13 +39,11 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
@@ -58,6 +54,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 namespace vexa {
 
@@ -92,25 +89,30 @@ TMainForm::TMainForm(const QString &programFolder, OperatorPrompts &prompts, Set
     setWindowTitle(kCaption);
     resize(787, 651);
 
-    // 1. The program folder, without a trailing separator.
+    // List files are named by joining to the folder: no trailing separator.
     programFolder_ = QDir::cleanPath(programFolder);
-    // 2. Settings: defaults, then whatever the store holds.
+    // Settings the store does not hold, or holds damaged, keep their defaults.
     settings_ = std::make_unique<TRegistory>();
     settings_->Load(settingsStore_);
-    // 5. The DICOM reader and the text lines of the last DICOM file read.
     dicom_ = std::make_unique<TDicomImage>(renderDicomFrameWithDcmtk);
-    dicomTextLines_.clear();
-    // 6. No page selected yet.
-    selectedPage = -1;
-    // 7. The chart table; a failure is reported by the show step.
+    // The show step reports a table that did not open: the window must be
+    // up to show the failure window over it.
     table_ = std::make_unique<ChartTable>();
     if (!table_->open(programFolder_))
         table_->close();
     query_ = std::make_unique<ChartQuery>(programFolder_);
 
+    // The menus come before the other windows, so that a search of the main
+    // window's children by name finds its own commands first.
     buildToolbar();
-    buildTabs();
     buildMenus();
+    // The other windows take the settings and the prompts; the page-list tab
+    // takes the page editor.
+    createStationWindows(*this, windows_);
+    pageList_ = std::make_unique<PageListModel>(*settings_, *dicom_);
+    connect(pageList_.get(), &PageListModel::readerMessage, this,
+            [this](const QString &text) { prompts_.inform(this, QString(), text); });
+    buildTabs();
 
     auto *status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar1"));
@@ -190,19 +192,8 @@ void TMainForm::buildTabs()
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
 
-    TabSheet2 = new QWidget(PageControl1);
+    TabSheet2 = new PageListTab(*pageList_, *settings_, *windows_.ImageShow, PageControl1);
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
-    auto *pageLayout = new QHBoxLayout(TabSheet2);
-    auto *pageView = new PageListView(TabSheet2);
-    ListView1 = pageView;
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    pageLayout->addWidget(ListView1);
-    connect(pageView, &PageListView::dragStarted, this, &TMainForm::ListView1StartDrag);
-    connect(pageView, &PageListView::draggedOver, this, &TMainForm::ListView1DragOver);
-    connect(pageView, &PageListView::dropped, this, &TMainForm::ListView1DragDrop);
-    connect(pageView, &PageListView::captionEdited, this, &TMainForm::ListView1Edited);
-    connect(pageView, &PageListView::mouseReleased, this, &TMainForm::ListView1MouseUp);
-    connect(pageView, &PageListView::highlightMoved, this, &TMainForm::ListView1HighlightMoved);
 
     TabSheet1 = new QWidget(PageControl1);
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
@@ -358,45 +349,35 @@ void TMainForm::showEvent(QShowEvent *event)
 
 void TMainForm::FormShow()
 {
-    // 1. Page list and folder object.
-    pages_.clear();
+    // A run starts with no pages, empty logs and no scanner device chosen.
+    pageList_->clear();
     folder_ = std::make_unique<TDirFile>();
-    // 2. Empty log windows.
-    if (windows_) {
-        windows_->Log->clearLog();
-        windows_->ErrorLogForm->clearLog();
-    }
-    // 4. Scanning starts with no device chosen.
+    windows_.Log->clearLog();
+    windows_.ErrorLogForm->clearLog();
     TwainReadMenu->setEnabled(false);
-    // 5. The volume number box.
     VolNoEdit->setText(settings_->VolNo);
-    // 6. The page list tab first.
+    // The operator starts by taking pages in.
     PageControl1->setCurrentWidget(TabSheet2);
-    // 7. The keyword tab and its rows.
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet5), settings_->KeyWordUse);
     TabSheet5->ApplyKeySettings(*settings_);
-    // 8. The QR-frame tab; every start begins without a QR frame.
+    // A QR frame dragged in an earlier run does not carry over to this one.
     ApplyQRFrameTabRule();
     qrFrame_->Reset();
-    // 9. The remembered lists.
+    // Read once the window is up, so that a list that does not load is
+    // reported over it.
     loadListFiles();
-    // 10. Without the chart table the station cannot file anything.
+    // Without the chart table the station cannot file anything.
     if (!table_->isOpen()) {
-        if (windows_)
-            prompts_.runModal(*windows_->DBErrorMes);
+        prompts_.runModal(*windows_.DBErrorMes);
         close();
     }
 }
 
-bool TMainForm::ReadDicomPage(const QString &file, bool wantText)
+bool TMainForm::ReadDicomPage(const QString &file)
 {
     const bool opened = dicom_->Open(file);
-    dicomTextLines_.clear();
-    if (opened) {
-        if (wantText)
-            dicomTextLines_ = dicom_->TextLines();
+    if (opened)
         dicom_->RenderFrame(1, true, file);
-    }
     for (const QString &text : dicom_->messages())
         prompts_.inform(this, QString(), text);
     return opened;
@@ -413,9 +394,12 @@ void TMainForm::RefreshCheckTab()
 
 void TMainForm::FreePageList()
 {
-    pages_.clear();
-    ListView1->clear();
-    ResetThumbnails();
+    pageList_->clear();
+}
+
+PageList &TMainForm::pages()
+{
+    return pageList_->pages();
 }
 
 // ---- Intake and page list ---------------------------------------------------
@@ -435,41 +419,23 @@ const QString kSearchingText = QStringLiteral("スキャナーを探していま
 const QString kScanningText = QStringLiteral("スキャナーから読み取っています。");
 const QString kPleaseWait = QStringLiteral("少々お待ちください。");
 const QString kRedisplayError = QStringLiteral("表示エラーです。");
-constexpr int kCaptionBytes = 18;
-
-// Holds the page list busy for as long as it lives.
-class PageListBusyScope {
-public:
-    explicit PageListBusyScope(TMainForm &form) : form_(form) { form_.beginPageListBusy(); }
-    ~PageListBusyScope() { form_.endPageListBusy(); }
-    PageListBusyScope(const PageListBusyScope &) = delete;
-    PageListBusyScope &operator=(const PageListBusyScope &) = delete;
-
-private:
-    TMainForm &form_;
-};
-
-QListWidgetItem *newPageItem(const QIcon &icon, const QString &caption)
-{
-    auto *item = new QListWidgetItem(icon, caption);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled);
-    return item;
-}
 
 // A scanner folder file could not be deleted: TNotDelete names it; "次の削除へ"
 // goes on with the next file, "削除終了" stops.
 bool askNextDeletion(TMainForm &form, const QString &name)
 {
-    if (!form.windows())
-        return false;
-    form.windows()->NotDelete->setFileName(name);
-    return form.prompts().runModal(*form.windows()->NotDelete) == QDialog::Accepted;
+    form.windows().NotDelete->setFileName(name);
+    return form.prompts().runModal(*form.windows().NotDelete) == QDialog::Accepted;
 }
 } // namespace
 
+// ツールバー「スキャナ画像読取」: the scanner folder's pages replace the page list.
 void TMainForm::ScannerOpenClick() { ReadScannerFolder(true); }
+// ファイル > スキャナフォルダーからの追加画像取込み: the scanner folder's new pages are added.
 void TMainForm::ScannerImageClick() { ReadScannerFolder(false); }
+// ツールバー「フォルダー画像取込」: pages chosen in the scanner folder replace the page list.
 void TMainForm::FileOpenClick() { ChooseScannerFiles(true); }
+// ファイル > フォルダーからの画像追加取込み: pages chosen in the scanner folder are added.
 void TMainForm::FolderImageClick() { ChooseScannerFiles(false); }
 
 QString TMainForm::BuildTypeFilter() const
@@ -477,148 +443,76 @@ QString TMainForm::BuildTypeFilter() const
     return buildTypeFilter(intakeTypesOf(*settings_));
 }
 
-bool TMainForm::IsPageListed(const QString &fileOrPath) const
-{
-    return isPageListed(pages_, fileOrPath);
-}
-
-QString TMainForm::pageFilePath(const APageList &page) const
-{
-    return resolvePageFile(page, settings_->ScannerDir);
-}
-
-void TMainForm::startPageIntake()
+std::optional<QString> TMainForm::startPageIntake()
 {
     clearMessage();
     IdEdit->clear();
     VolNoEdit->setText(settings_->VolNo);
     PageControl1->setCurrentWidget(TabSheet2);
-}
-
-void TMainForm::appendPage(const QString &file, const QString &folder)
-{
-    APageList page;
-    page.file = file;
-    page.folder = folder;
-    page.thumbnailIndex = MakeThumbnail(pageFilePath(page));
-    // MakeThumbnail has just read this file's DICOM text, or emptied it.
-    if (isDicomFile(file) && settings_->DicomText && !dicomTextLines_.isEmpty())
-        page.noteLines = dicomTextLines_;
-    takenIn_.remember(pageFilePath(page));
-    pages_.push_back(page);
-    ListView1->addItem(newPageItem(ThumbNailList.icon(page.thumbnailIndex), QString()));
-    ListView1->viewport()->repaint();
-}
-
-void TMainForm::ReadScannerFolder(bool replace)
-{
-    if (pageListBusy())
-        return;
-    startPageIntake();
     const QString folder = settings_->ScannerDir;
     if (!QFileInfo(folder).isDir()) {
         showMessage(kNoScannerFolder);
-        return;
+        return std::nullopt;
     }
-    const IntakeTypes types = intakeTypesOf(*settings_);
-    if (buildTypeFilter(types).isEmpty()) {
+    if (BuildTypeFilter().isEmpty()) {
         showMessage(kNoFileType);
-        return;
+        return std::nullopt;
     }
+    return folder;
+}
+
+void TMainForm::takeIntoPageList(const QStringList &files, const QString &folder, bool replace)
+{
     {
-        PageListBusyScope busy(*this);
-        if (replace) {
-            FreePageList();
-            takenIn_.forget();
-        }
-        for (const QString &name : listPageFiles(folder, types)) {
-            if (!replace && IsPageListed(name))
-                continue;
-            appendPage(name, folder);
-        }
-        selectedPage = 0;
-        showSelectedPage();
-        StatusPanel0->setText(QString::number(pages_.size()));
+        PageListBusyScope busy(*pageList_);
+        pageList_->takeIn(files, folder, replace);
+        StatusPanel0->setText(QString::number(pages().size()));
     }
     RefreshCheckTab();
 }
 
+void TMainForm::ReadScannerFolder(bool replace)
+{
+    if (pageList_->busy())
+        return;
+    const std::optional<QString> folder = startPageIntake();
+    if (!folder)
+        return;
+    takeIntoPageList(listPageFiles(*folder, intakeTypesOf(*settings_)), *folder, replace);
+}
+
 void TMainForm::ChooseScannerFiles(bool replace)
 {
-    if (pageListBusy())
+    if (pageList_->busy())
         return;
-    startPageIntake();
-    const QString folder = settings_->ScannerDir;
-    if (!QFileInfo(folder).isDir()) {
-        showMessage(kNoScannerFolder);
+    const std::optional<QString> folder = startPageIntake();
+    if (!folder)
         return;
-    }
-    const QString filter = BuildTypeFilter();
-    if (filter.isEmpty()) {
-        showMessage(kNoFileType);
-        return;
-    }
     // The chooser returns no file only when it was cancelled.
-    const QStringList chosen = prompts_.chooseFilesToOpen(this, QString(), folder, chooserFilter(filter));
+    const QStringList chosen =
+        prompts_.chooseFilesToOpen(this, QString(), *folder, chooserFilter(BuildTypeFilter()));
     if (chosen.isEmpty()) {
         showMessage(kChoiceCancelled);
         return;
     }
     // The folder import takes files from the scanner folder only.
-    if (folderPart(chosen.first()) != folder) {
+    if (folderPart(chosen.first()) != *folder) {
         showMessage(kOtherFolder);
         return;
     }
-    {
-        PageListBusyScope busy(*this);
-        AddChosenFiles(chosen, replace);
-        StatusPanel0->setText(QString::number(pages_.size()));
-    }
-    RefreshCheckTab();
+    AddChosenFiles(chosen, replace);
 }
 
 void TMainForm::AddChosenFiles(const QStringList &chosen, bool replace)
 {
-    if (replace) {
-        FreePageList();
-        takenIn_.forget();
-    }
     // Sequence 0 follows the chooser's list from its last entry to its first.
-    const bool backwards = settings_->Sequence == 0;
-    for (qsizetype n = 0; n < chosen.size(); ++n) {
-        const QString &file = chosen[backwards ? chosen.size() - 1 - n : n];
-        if (!replace && IsPageListed(file))
-            continue;
-        appendPage(file, QString());
-    }
-    selectedPage = 0;
-    showSelectedPage();
+    QStringList ordered = chosen;
+    if (settings_->Sequence == 0)
+        std::reverse(ordered.begin(), ordered.end());
+    takeIntoPageList(ordered, QString(), replace);
 }
 
-int TMainForm::MakeThumbnail(const QString &file)
-{
-    const QString path = QFileInfo(file).isRelative() ? QDir(settings_->ScannerDir).filePath(file) : file;
-    const int side = thumbnailSide(settings_->ImSize);
-    QImage square;
-    if (isDicomFile(path)) {
-        if (!ReadDicomPage(path, settings_->DicomText))
-            return -1;
-        square = thumbnailSquare(dicom_->Bitmap(), side, settings_->ThumbStrech);
-        dicom_->ReleaseBitmap();
-    } else {
-        square = loadThumbnail(path, side, settings_->ThumbStrech);
-    }
-    return square.isNull() ? -1 : ThumbNailList.append(square);
-}
-
-void TMainForm::ResetThumbnails()
-{
-    const int side = thumbnailSide(settings_->ImSize);
-    ThumbNailList.reset(side);
-    if (auto *view = qobject_cast<PageListView *>(ListView1))
-        view->setThumbnailSide(side);
-}
-
+// ファイル > ファイル　インポート: chosen files are copied into the scanner folder.
 void TMainForm::ReadFilesClick()
 {
     clearMessage();
@@ -664,6 +558,7 @@ std::shared_ptr<ScanJob> TMainForm::runScanJob(const std::function<std::shared_p
     return nullptr;
 }
 
+// ファイル > Ｔｗａｉｎ装置選択: the scanner device to read from.
 void TMainForm::TwainSourceMenuClick()
 {
     clearMessage();
@@ -681,6 +576,7 @@ void TMainForm::TwainSourceMenuClick()
     TwainReadMenu->setEnabled(chosen);
 }
 
+// ファイル > Ｔｗａｉｎ読み取り: one page scanned and saved as a file.
 void TMainForm::TwainReadMenuClick()
 {
     clearMessage();
@@ -703,11 +599,12 @@ void TMainForm::TwainReadMenuClick()
         showMessage(kScanNotSaved);
 }
 
+// 編集 > スキャナーフォルダーのクリア: every file of the scanner folder deleted, once confirmed.
 void TMainForm::N6Click()
 {
-    if (pageListBusy() || !windows_)
+    if (pageList_->busy())
         return;
-    TDeleteWarningForm &warning = *windows_->DeleteWarningForm;
+    TDeleteWarningForm &warning = *windows_.DeleteWarningForm;
     warning.setFolder(settings_->ScannerDir);
     if (prompts_.runModal(warning) != QDialog::Accepted)
         return;
@@ -718,25 +615,20 @@ void TMainForm::N6Click()
 void TMainForm::ClearScannerFolder()
 {
     clearFolderFiles(settings_->ScannerDir, [this](const QString &name) { return askNextDeletion(*this, name); });
-    takenIn_.forget();
+    pageList_->takenIn().forget();
 }
 
 void TMainForm::ClearTakenInFiles(const QStringList &notFiled)
 {
-    QStringList keep;
-    for (const APageList &page : pages_) {
-        const QString path = pageFilePath(page);
-        if (page.thumbnailIndex >= 0 && notFiled.contains(path))
-            keep << path;
-    }
-    takenIn_.deleteUnchanged(keep, [this](const QString &name) { return askNextDeletion(*this, name); });
+    pageList_->deleteTakenIn(notFiled, [this](const QString &name) { return askNextDeletion(*this, name); });
 }
 
+// 設定 > 読込設定: the intake settings.
 void TMainForm::ReadImageClick()
 {
-    if (pageListBusy() || !windows_)
+    if (pageList_->busy())
         return;
-    TReadSet &dialog = *windows_->ReadSet;
+    TReadSet &dialog = *windows_.ReadSet;
     dialog.fillFrom(*settings_);
     const int oldSize = settings_->ImSize;
     const bool oldStretch = settings_->ThumbStrech;
@@ -746,155 +638,28 @@ void TMainForm::ReadImageClick()
     VolNoEdit->setText(settings_->VolNo);
     if (settings_->ImSize != oldSize || settings_->ThumbStrech != oldStretch) {
         // Without pages there is nothing to rebuild; the list takes the new size.
-        if (!RebuildPageView())
-            ResetThumbnails();
+        if (!pageList_->rebuild())
+            pageList_->resetThumbnails();
     }
     ApplyQRFrameTabRule();
 }
 
-void TMainForm::ListView1StartDrag(int dragItem)
-{
-    // The page being dragged is the one the drag started from.
-    dragSource_ = pageListBusy() ? -1 : dragItem;
-}
-
-void TMainForm::ListView1DragOver(int itemUnderPointer)
-{
-    if (dragSource_ < 0 && !pageListBusy())
-        dragSource_ = itemUnderPointer;
-}
-
-void TMainForm::ListView1DragDrop(int targetItem)
-{
-    const int source = dragSource_;
-    dragSource_ = -1;
-    if (source < 0 || pageListBusy() || ListView1->count() != int(pages_.size()))
-        return;
-    const std::optional<PageMove> move = pageMoveFor(int(pages_.size()), source, targetItem);
-    if (!move)
-        return;
-    applyPageMove(pages_, *move);
-    RefreshItems(move->refreshFirst, move->refreshLast);
-    ListView1->viewport()->update();
-}
-
-void TMainForm::ListView1Edited(int item, const QString &text)
-{
-    if (pageListBusy() || item < 0 || item >= int(pages_.size()) || item >= ListView1->count())
-        return;
-    const QString cut = text::cutToCp932Bytes(text, kCaptionBytes);
-    QListWidgetItem *listItem = ListView1->item(item);
-    const QString before = listItem->text();
-    listItem->setText(cut);
-    if (cut != before)
-        pages_[item].bookmark = cut;
-}
-
-void TMainForm::ListView1MouseUp(Qt::MouseButton button, int item)
-{
-    if (button != Qt::RightButton) {
-        selectedPage = item;
-        showSelectedPage();
-        return;
-    }
-    if (item < 0 || pageListBusy() || !windows_ || item >= int(pages_.size()))
-        return;
-    PageListBusyScope busy(*this);
-    editorPage = item;
-    TImageShow &editor = *windows_->ImageShow;
-    editor.setPageFile(pageFilePath(pages_[item]));
-    editor.setZoomStep(settings_->ShowImage);
-    editor.setBookmarkText(pages_[item].bookmark);
-    editor.setNoteLines(pages_[item].noteLines.value_or(QStringList()));
-    editor.ShowModal();
-    APageList &page = pages_[editorPage];
-    page.bookmark = editor.bookmarkText();
-    const QStringList notes = editor.noteLines();
-    page.noteLines = notes.isEmpty() ? std::nullopt : std::optional<QStringList>(notes);
-    ListView1->item(editorPage)->setText(page.bookmark);
-    settings_->ShowImage = editor.zoomStep();
-    if (editor.imageSaved()) {
-        takenIn_.rewritten(pageFilePath(page));
-        ReplaceThumbnail(pageFilePath(page), page.thumbnailIndex);
-    }
-}
-
+// 編集 > ページの削除: the selected page leaves the page list.
 void TMainForm::PageDeleteMenuClick()
 {
-    const int i = selectedPage;
-    if (pageListBusy() || i < 0 || i >= int(pages_.size()))
-        return;
-    pages_.erase(pages_.begin() + i);
-    RefreshItems(i, int(pages_.size()) - 1);
-    delete ListView1->takeItem(ListView1->count() - 1);
-    // The page that followed is the selected one now, or none after the last.
-    showSelectedPage();
-    ListView1->viewport()->update();
+    pageList_->deletePage(pageList_->selectedPage());
 }
 
-void TMainForm::ListView1HighlightMoved(int item)
-{
-    selectedPage = item;
-}
-
-void TMainForm::showSelectedPage()
-{
-    if (auto *view = qobject_cast<PageListView *>(ListView1))
-        view->setHighlightedItem(selectedPage);
-}
-
+// 表示 > ページ確認の再描画: every thumbnail made anew.
 void TMainForm::PageRedispMenuClick()
 {
-    if (pageListBusy())
+    if (pageList_->busy())
         return;
     showMessage(kPleaseWait);
-    if (RebuildPageView())
+    if (pageList_->rebuild())
         clearMessage();
     else
         showMessage(kRedisplayError);
-}
-
-void TMainForm::RefreshItems(int first, int last)
-{
-    const int end = std::min({last, int(pages_.size()) - 1, ListView1->count() - 1});
-    for (int i = std::max(first, 0); i <= end; ++i) {
-        QListWidgetItem *item = ListView1->item(i);
-        item->setIcon(ThumbNailList.icon(pages_[i].thumbnailIndex));
-        item->setText(pages_[i].bookmark);
-    }
-}
-
-bool TMainForm::RebuildPageView()
-{
-    if (pages_.empty() || pageListBusy())
-        return false;
-    PageListBusyScope busy(*this);
-    ListView1->clear();
-    ResetThumbnails();
-    for (APageList &page : pages_) {
-        // Input that arrives meanwhile finds the page list busy.
-        QCoreApplication::processEvents();
-        page.thumbnailIndex = MakeThumbnail(pageFilePath(page));
-        ListView1->addItem(newPageItem(ThumbNailList.icon(page.thumbnailIndex), page.bookmark));
-        ListView1->viewport()->repaint();
-    }
-    showSelectedPage();
-    return true;
-}
-
-void TMainForm::ReplaceThumbnail(const QString &file, int thumbnailIndex)
-{
-    if (thumbnailIndex < 0 || thumbnailIndex >= ThumbNailList.count())
-        return;
-    // The general reader only: a DICOM page is never written back.
-    const QImage square = loadThumbnail(file, thumbnailSide(settings_->ImSize), settings_->ThumbStrech);
-    if (square.isNull())
-        return;
-    ThumbNailList.replace(thumbnailIndex, square);
-    for (int i = 0; i < int(pages_.size()) && i < ListView1->count(); ++i) {
-        if (pages_[i].thumbnailIndex == thumbnailIndex)
-            ListView1->item(i)->setIcon(ThumbNailList.icon(thumbnailIndex));
-    }
 }
 
 void TMainForm::loadListFiles()
@@ -914,10 +679,8 @@ void TMainForm::loadListFiles()
         }
         apply(read.lines);
     };
-    if (windows_) {
-        load(kCommentFile, [this](const QStringList &l) { replaceItems(*windows_->ImageShow->StrBox, l); });
-        load(kShioriFile, [this](const QStringList &l) { replaceItems(*windows_->ImageShow->ShioriBox, l); });
-    }
+    load(kCommentFile, [this](const QStringList &l) { replaceItems(*windows_.ImageShow->StrBox, l); });
+    load(kShioriFile, [this](const QStringList &l) { replaceItems(*windows_.ImageShow->ShioriBox, l); });
     for (int n = 1; n <= KeywordTab::kKeys; ++n)
         load(keyFile(n), [this, n](const QStringList &l) { TabSheet5->setList(n, l); });
 }
@@ -932,10 +695,8 @@ void TMainForm::saveListFiles()
         if (!writeListFile(path, lines))
             failed << path;
     };
-    if (windows_) {
-        save(kCommentFile, itemsOf(*windows_->ImageShow->StrBox));
-        save(kShioriFile, itemsOf(*windows_->ImageShow->ShioriBox));
-    }
+    save(kCommentFile, itemsOf(*windows_.ImageShow->StrBox));
+    save(kShioriFile, itemsOf(*windows_.ImageShow->ShioriBox));
     for (int n = 1; n <= KeywordTab::kKeys; ++n)
         save(keyFile(n), TabSheet5->list(n));
     // One report: when the folder takes no file, every list fails alike.
@@ -952,12 +713,12 @@ void TMainForm::closeEvent(QCloseEvent *event)
     }
     // A save or rebuild letting events through still uses the page list,
     // the folder object and the table: the window stays until it ends.
-    if (pageListBusy()) {
+    if (pageList_->busy()) {
         event->ignore();
         return;
     }
-    // 1. Lines of the save log that were never appended to a file.
-    if (windows_ && windows_->Log->modified()
+    // Lines of the save log that were never appended to a file would be lost.
+    if (windows_.Log->modified()
         && !prompts_.askYesNo(this, QStringLiteral("確認"), kUnsavedLogQuestion)) {
         event->ignore();
         return;
@@ -969,26 +730,21 @@ void TMainForm::closeEvent(QCloseEvent *event)
 void TMainForm::FormClose()
 {
     closed_ = true;
-    // 2. Page list and folder object.
     FreePageList();
     folder_.reset();
-    // 3. Settings back to the store.
     const SettingsSaveResult saved = settings_->Save(settingsStore_);
     if (saved.status == SettingsSaveResult::Status::ValueFailed)
         prompts_.error(this, QString(), QStringLiteral("Failed to set data for '%1'").arg(saved.failedValue));
     else if (saved.status == SettingsSaveResult::Status::CommitFailed)
         prompts_.error(this, QString(),
                        QStringLiteral("Failed to write the key '%1'").arg(QLatin1String(kSettingsKeyPath)));
-    // 4. The DICOM reader and its text.
-    dicom_.reset();
-    dicomTextLines_.clear();
-    // 5. The remembered lists, each file replaced whole.
+    // Each list file is replaced whole.
     saveListFiles();
-    // 6. The chart table.
     if (table_->isOpen())
         table_->close();
 }
 
+// The tabs, another one shown: its contents brought up to date.
 void TMainForm::PageControl1Change(int index)
 {
     if (PageControl1->widget(index) == TabSheet5)
@@ -996,6 +752,7 @@ void TMainForm::PageControl1Change(int index)
     RefreshCheckTab();
 }
 
+// ファイル, as the menu opens: the intake items only on the page-list tab.
 void TMainForm::FileNemuClick()
 {
     const bool pageTab = PageControl1->currentWidget() == TabSheet2;
@@ -1003,21 +760,24 @@ void TMainForm::FileNemuClick()
     setEnabledIfBuilt(FolderImage, pageTab);
 }
 
+// 編集, as the menu opens: paste with text on the clipboard, page deletion with a page selected.
 void TMainForm::EditMenuClick()
 {
     const QMimeData *data = QApplication::clipboard()->mimeData();
     const EditMenuState state = editMenuState(data && data->hasText(),
-                                              PageControl1->currentWidget() == TabSheet2, selectedPage);
+                                              PageControl1->currentWidget() == TabSheet2, pageList_->selectedPage());
     setEnabledIfBuilt(PasteMenu, state.paste);
     setEnabledIfBuilt(PageDeleteMenu, state.pageDelete);
 }
 
+// 表示, as the menu opens: redisplay only on the page-list tab, the QR frame only for numbers from the QR code.
 void TMainForm::displayMenuClick()
 {
     setEnabledIfBuilt(PageRedispMenu, PageControl1->currentWidget() == TabSheet2);
     setEnabledIfBuilt(QRCodeUse, settings_->IdNoGet == 0);
 }
 
+// 編集 > 貼り付け: the clipboard text into the box that has the focus.
 void TMainForm::PasteMenuClick()
 {
     const QString text = QApplication::clipboard()->text();
@@ -1037,11 +797,13 @@ void TMainForm::PasteMenuClick()
     }
 }
 
+// 表示 > QR枠の表示: the QR-frame tab shown or hidden.
 void TMainForm::QRCodeUseClick()
 {
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet3), QRCodeUse->isChecked());
 }
 
+// ヘルプ > VexaFile Plusヘルプ.
 void TMainForm::N13Click()
 {
     const QString help = listFilePath(kHelpFile);
@@ -1049,132 +811,132 @@ void TMainForm::N13Click()
     prompts_.openWithDesktop(QFileInfo::exists(help) ? help : kMakerPage);
 }
 
+// ツールバー「保存ログ」: the save log.
 void TMainForm::LogBtnClick()
 {
-    if (windows_)
-        prompts_.runModal(*windows_->Log);
+    prompts_.runModal(*windows_.Log);
 }
 
+// 表示 > エラーログの表示.
 void TMainForm::N17Click()
 {
-    if (windows_)
-        prompts_.runModal(*windows_->ErrorLogForm);
+    prompts_.runModal(*windows_.ErrorLogForm);
 }
 
+// ヘルプ > 製品情報.
 void TMainForm::InfoMenuClick()
 {
-    if (windows_)
-        prompts_.runModal(*windows_->info);
+    prompts_.runModal(*windows_.info);
 }
 
+// 照会 > 検索: the keyword search of the chart table.
 void TMainForm::SrchNemuClick()
 {
     clearMessage();
-    if (!windows_)
-        return;
-    const QString text = runKeywordSearch(*windows_->DBSearchForm, *windows_->SrchResultForm, *settings_,
+    const QString text = runKeywordSearch(*windows_.DBSearchForm, *windows_.SrchResultForm, *settings_,
                                           *query_, prompts_);
     if (!text.isEmpty())
         showMessage(text);
 }
 
+// ユーティリティ > データベース > カルテ存在確認: chart rows whose file is not where the row says.
 void TMainForm::N28Click()
 {
-    if (windows_)
-        windows_->VexaExistForm->Run(*query_, prompts_);
+    windows_.VexaExistForm->Run(*query_, prompts_);
 }
 
+// ユーティリティ > データベース > メンテナンス(全件): the chart rows, edited and deleted.
 void TMainForm::N23Click()
 {
-    if (windows_)
-        windows_->DBMainteForm->Run(*table_, programFolder_, prompts_);
+    windows_.DBMainteForm->Run(*table_, programFolder_, prompts_);
 }
 
+// ユーティリティ > カルテ登録確認: chart files without a row, registered one by one.
 void TMainForm::N22Click()
 {
-    if (windows_)
-        windows_->DBRegChkForm->Run(*settings_, *table_, prompts_);
+    windows_.DBRegChkForm->Run(*settings_, *table_, prompts_);
 }
 
+// ユーティリティ > 表紙の作成: the cover-sheet window.
 void TMainForm::TitlePageClick()
 {
     clearMessage();
-    if (windows_)
-        windows_->FaceForm->ShowModal();
+    windows_.FaceForm->ShowModal();
 }
 
+// 照会 > 患者番号照会: a patient's charts looked up.
 void TMainForm::PIdNoNemuClick()
 {
     clearMessage();
-    if (!windows_ || !folder_)
+    if (!folder_)
         return;
-    windows_->PdfViewerForm->useFolderList(*folder_, *windows_->View);
-    prompts_.runModal(*windows_->PdfViewerForm);
+    windows_.PdfViewerForm->useFolderList(*folder_, *windows_.View);
+    prompts_.runModal(*windows_.PdfViewerForm);
 }
 
+// ユーティリティ > Viewer設定: the viewer settings file.
 void TMainForm::ViewerSetMenuClick()
 {
-    if (windows_)
-        prompts_.runModal(*windows_->ViewerSetForm);
+    prompts_.runModal(*windows_.ViewerSetForm);
 }
 
+// ファイル > プログラム終了.
 void TMainForm::CloseNemuClick()
 {
     close();
 }
 
+// ツールバー「保存」: the page list filed as the patient's chart.
 void TMainForm::SaveButtonClick()
 {
     // One save at a time, and none while the page list is being rebuilt.
-    if (pageListBusy() || !windows_ || !folder_)
+    if (pageList_->busy() || !folder_)
         return;
-    beginPageListBusy();
+    PageListBusyScope busy(*pageList_);
     SaveButton->setEnabled(false);
     clearMessage();
     RefreshCheckTab();
-    StationSaveFeedback feedback(prompts_, this, windows_->saveWindows());
+    StationSaveFeedback feedback(prompts_, this, windows_.saveWindows());
     feedback.showStatus = [this](const QString &text) { showMessage(text); };
     feedback.clearScanner = [this](const QStringList &notFiled) {
         ClearTakenInFiles(notFiled);
         FreePageList();
     };
     SavePipeline save(*settings_, *folder_, *table_);
-    save.run({IdEdit->text(), VolNoEdit->text(), pages_, TabSheet5->currentTexts()}, feedback);
+    save.run({IdEdit->text(), VolNoEdit->text(), pages(), TabSheet5->currentTexts()}, feedback);
     SaveButton->setEnabled(true);
-    endPageListBusy();
 }
 
+// 設定 > 保存設定: the save settings.
 void TMainForm::N4Click()
 {
-    if (!windows_)
-        return;
-    TPdfOutSet &dialog = *windows_->PdfOutSet;
+    TPdfOutSet &dialog = *windows_.PdfOutSet;
     dialog.loadFrom(*settings_);
     dialog.confirmScannerClear = [this] {
-        windows_->DeleteWarningForm->setFolder(settings_->ScannerDir);
-        return prompts_.runModal(*windows_->DeleteWarningForm) == QDialog::Accepted;
+        windows_.DeleteWarningForm->setFolder(settings_->ScannerDir);
+        return prompts_.runModal(*windows_.DeleteWarningForm) == QDialog::Accepted;
     };
     if (prompts_.runModal(dialog) == QDialog::Accepted)
         dialog.storeTo(*settings_);
 }
 
+// 編集 > ログのクリア: the save log emptied, once confirmed.
 void TMainForm::N12Click()
 {
-    if (windows_ && prompts_.runModal(*windows_->LogWarningForm) == QDialog::Accepted)
-        windows_->Log->clearLog();
+    if (prompts_.runModal(*windows_.LogWarningForm) == QDialog::Accepted)
+        windows_.Log->clearLog();
 }
 
+// 編集 > エラーログのクリア.
 void TMainForm::ErrorLogMemuClick()
 {
-    if (windows_)
-        windows_->ErrorLogForm->clearLog();
+    windows_.ErrorLogForm->clearLog();
 }
 
+// 設定 > ログ設定: the shape of the save log line and the keyword rows.
 void TMainForm::LogSetMenuClick()
 {
-    if (!windows_)
-        return;
-    TFileSetForm &dialog = *windows_->FileSetForm;
+    TFileSetForm &dialog = *windows_.FileSetForm;
     dialog.loadFrom(*settings_);
     if (prompts_.runModal(dialog) != QDialog::Accepted)
         return;

@@ -3,21 +3,20 @@
 // number boxes, the four tabs, the status bar and the menus. It owns the
 // settings, the chart table, the folder object, the page list and every
 // other window of the station for the whole run.
-#include "intake/intakefiles.h"
 #include "intake/scanjob.h"
-#include "intake/thumbnails.h"
 #include "pageimage/pagerecord.h"
+#include "shell/stationwindows.h"
 
 #include <QImage>
 #include <QMainWindow>
 #include <QSet>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QMenu;
 class QPushButton;
 class QScrollArea;
@@ -30,13 +29,14 @@ class ChartQuery;
 class ChartTable;
 class KeywordTab;
 class OperatorPrompts;
+class PageListModel;
+class PageListTab;
 class SettingsBackend;
 class TDicomImage;
 class QRFrame;
 class TQRDecode;
 class TDirFile;
 class TRegistory;
-struct StationWindows;
 
 // What the menu state rules decide when the Edit menu opens.
 struct EditMenuState {
@@ -50,25 +50,23 @@ class TMainForm : public QMainWindow {
 public:
     // The create step: program folder, settings loaded from the store, list
     // file paths, the chart table opened (a failure is reported by the show
-    // step). No other window exists yet.
+    // step), then every other window of the station, the page list and the
+    // controls.
     TMainForm(const QString &programFolder, OperatorPrompts &prompts, SettingsBackend &settingsStore,
               QWidget *parent = nullptr);
     ~TMainForm() override;
 
-    // The other windows of the station, created after this one (they are
+    // The other windows of the station, created by the create step (they are
     // children of this window and freed with it).
-    void attachWindows(StationWindows *windows) { windows_ = windows; }
-    StationWindows *windows() const { return windows_; }
+    StationWindows &windows() { return windows_; }
 
     // The show step; runs once, when the message loop first shows the window.
     void FormShow();
 
-    // Reads a DICOM page with the DICOM reader: its element text into the
-    // DICOM text lines when wanted, frame 1 rendered. The reader's own
-    // messages are shown as message boxes. Callers copy dicomReader().Bitmap()
-    // and then call dicomReader().ReleaseBitmap().
-    bool ReadDicomPage(const QString &file, bool wantText);
-    const QStringList &dicomTextLines() const { return dicomTextLines_; }
+    // Reads a DICOM page with the DICOM reader, frame 1 rendered. The
+    // reader's own messages are shown as message boxes. Callers copy
+    // dicomReader().Bitmap() and then call dicomReader().ReleaseBitmap().
+    bool ReadDicomPage(const QString &file);
 
     // Refreshes the identification tab that is active (patient check or QR
     // frame): after every intake, on every tab change and at the start of Save.
@@ -98,6 +96,9 @@ public:
 
     // Frees every page record and empties the page view and the thumbnails.
     void FreePageList();
+    // The page list the page-list tab shows and the save files.
+    PageListModel &pageList() { return *pageList_; }
+    PageList &pages();
 
     // Intake: the scanner folder's files into the page list (replace or
     // add), the file import, scanning, clearing the scanner folder, the
@@ -112,7 +113,6 @@ public:
     void N6Click();
     void ReadImageClick();
     QString BuildTypeFilter() const;
-    bool IsPageListed(const QString &fileOrPath) const;
     void ReadScannerFolder(bool replace);
     void ChooseScannerFiles(bool replace);
     void AddChosenFiles(const QStringList &chosen, bool replace);
@@ -124,38 +124,15 @@ public:
     // was made: it is not in the chart. A file the intake could not read
     // goes with the rest.
     void ClearTakenInFiles(const QStringList &notFiled);
-    // Thumbnail of a page file (a bare name is taken in the scanner folder)
-    // appended to ThumbNailList: its index, or -1 when it cannot be read.
-    int MakeThumbnail(const QString &file);
-    void ResetThumbnails();
-    // Where a page's file is: a bare name lies in the scanner folder of the
-    // intake that listed it.
-    QString pageFilePath(const APageList &page) const;
 
-    // Page list: item i of ListView1 always shows page i.
-    void ListView1StartDrag(int dragItem);
-    void ListView1DragOver(int itemUnderPointer);
-    void ListView1DragDrop(int targetItem); // -1: dropped where there is no item
-    void ListView1Edited(int item, const QString &text);
-    void ListView1MouseUp(Qt::MouseButton button, int item);
-    // The operator moved the view's highlight: it names the selected page.
-    void ListView1HighlightMoved(int item);
+    // Page list commands of the menus: the selected page deleted, every
+    // thumbnail made anew.
     void PageDeleteMenuClick();
     void PageRedispMenuClick();
-    void RefreshItems(int first, int last);
-    bool RebuildPageView();
-    void ReplaceThumbnail(const QString &file, int thumbnailIndex);
-    ThumbnailList ThumbNailList;
-    int editorPage = -1;
     // How long scanning waits on a device that does not answer.
     ScanWaitLimits scanWaitLimits;
     // True while a scanner job the station left is still in the library.
     bool scannerBusy() const { return scanJob_ && !scanJob_->finished(); }
-    // True while a long page-list operation lets events through (a thumbnail
-    // rebuild, a save): page-list commands and handlers then change nothing.
-    bool pageListBusy() const { return pageListBusy_ > 0; }
-    void beginPageListBusy() { ++pageListBusy_; }
-    void endPageListBusy() { --pageListBusy_; }
 
     // Menu handlers that are the main window's own.
     void EditMenuClick();
@@ -199,13 +176,11 @@ public:
     TRegistory &settings() { return *settings_; }
     ChartTable &chartTable() { return *table_; }
     ChartQuery &chartQuery() { return *query_; } // the shared result set
-    PageList &pages() { return pages_; }
     TDirFile &folder() { return *folder_; }          // from the show step on
     TDicomImage &dicomReader() { return *dicom_; }
     OperatorPrompts &prompts() { return prompts_; }
     const QString &programFolder() const { return programFolder_; }
     QString listFilePath(const QString &name) const;
-    int selectedPage = -1;
 
     // Controls, named as the station names them.
     QToolButton *ScannerOpen = nullptr;
@@ -215,11 +190,10 @@ public:
     QLineEdit *VolNoEdit = nullptr;
     QPushButton *SaveButton = nullptr;
     QTabWidget *PageControl1 = nullptr;
-    QWidget *TabSheet2 = nullptr; // "ページ確認"
+    PageListTab *TabSheet2 = nullptr; // "ページ確認"
     QWidget *TabSheet1 = nullptr; // "患者確認"
     QWidget *TabSheet3 = nullptr; // "QR枠"
     KeywordTab *TabSheet5 = nullptr; // "キーワード"
-    QListWidget *ListView1 = nullptr;
     QLabel *Image1 = nullptr;
     QLabel *Image2 = nullptr;
     QScrollArea *ScrollBox1 = nullptr;
@@ -275,7 +249,8 @@ private:
     std::unique_ptr<ChartQuery> query_;
     std::unique_ptr<TDirFile> folder_;
     std::unique_ptr<TDicomImage> dicom_;
-    QStringList dicomTextLines_; // the text of the last DICOM file read
+    StationWindows windows_;
+    std::unique_ptr<PageListModel> pageList_;
     // Patient identification: the frame, the decoder, the first page at full
     // size and the frame's pixels handed to the decoder.
     void setUpIdentificationTabs();
@@ -284,16 +259,14 @@ private:
     std::unique_ptr<TQRDecode> qrDecode_;
     QImage firstPageBitmap_;
     QImage frameBitmap_;
-    PageList pages_;
-    // Page list state: the drag source (-1 unknown), the busy count, the
-    // scanner device chosen for scanning (empty: none).
-    void startPageIntake();
-    // Highlights the selected page in the view (none when no page has that index).
-    void showSelectedPage();
-    void appendPage(const QString &file, const QString &folder);
-    TakenInFiles takenIn_;
-    int dragSource_ = -1;
-    int pageListBusy_ = 0;
+    // The start of every intake: no message, the number boxes as at a new
+    // chart, the page-list tab shown; then the scanner folder and an enabled
+    // page type are checked. The scanner folder, or none (reported).
+    std::optional<QString> startPageIntake();
+    // The end of every intake: the files taken into the page list, their
+    // count shown, the identification tab brought up to date.
+    void takeIntoPageList(const QStringList &files, const QString &folder, bool replace);
+    // The scanner device chosen for scanning (empty: none).
     QString scanSource_;
     // Runs a scanner job behind the progress window: the job when it
     // finished; none when it was cancelled, stopped answering (reported),
@@ -301,7 +274,6 @@ private:
     std::shared_ptr<ScanJob> runScanJob(const std::function<std::shared_ptr<ScanJob>()> &start,
                                         const QString &caption, const QString &text);
     std::shared_ptr<ScanJob> scanJob_; // the last one; it may still run after the window left it
-    StationWindows *windows_ = nullptr;
     QSet<const QAction *> unbuilt_;
     // Names of the list files that were there but did not load: never written back.
     QSet<QString> unloadedLists_;

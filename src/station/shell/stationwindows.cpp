@@ -75,7 +75,6 @@ void createStationWindows(TMainForm &m, StationWindows &w)
     w.SrchResultForm = new TSrchResultForm(&m);
     w.DBSearchForm = new TDBSearchForm(&m);
     attachCoverWindows(w.coverContext(m.settings(), m.prompts()));
-    m.attachWindows(&w);
 }
 
 } // namespace vexa

@@ -77,8 +77,8 @@ struct StationWindows {
     CoverContext coverContext(TRegistory &settings, OperatorPrompts &prompts) const;
 };
 
-// Creates the windows in start-up order as children of the main window and
-// attaches them to it.
+// Creates the windows in start-up order as children of the main window; the
+// main window does so while it is constructed, once its settings are loaded.
 void createStationWindows(TMainForm &mainForm, StationWindows &windows);
 
 } // namespace vexa

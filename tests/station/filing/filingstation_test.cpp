@@ -9,6 +9,9 @@
 #include "filing/filingwindows.h"
 #include "filing/logwindows.h"
 #include "intake/deletewindows.h"
+#include "intake/pagelistmodel.h"
+#include "intake/pagelisttab.h"
+#include "intake/pagelistview.h"
 #include "shell/mainform.h"
 #include "shell/stationwindows.h"
 #include "support/modalcount.h"
@@ -21,7 +24,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -57,7 +60,6 @@ protected:
         page.file = name;
         page.bookmark = bookmark;
         form().pages().push_back(page);
-        form().ListView1->addItem(name);
     }
 
     QString chartFolder() const { return data.file(QStringLiteral("charts/00/01/23/45")); }
@@ -110,12 +112,12 @@ TEST_F(StationSave, SaveFilesThePagesLogsAndRecordsThemAndClearsOnlyItsFiles)
     // Only the page list's files are gone; the page list is empty.
     EXPECT_EQ(QDir(s.ScannerDir).entryList(QDir::Files), QStringList{QStringLiteral("page04.jpg")});
     EXPECT_TRUE(form().pages().empty());
-    EXPECT_EQ(form().ListView1->count(), 0);
+    EXPECT_EQ(form().TabSheet2->ListView1->model()->rowCount(), 0);
     // The boxes keep their values.
     EXPECT_EQ(form().IdEdit->text(), QStringLiteral("12345"));
     EXPECT_EQ(form().TabSheet5->KeyBox[0]->currentText(), QStringLiteral("内科"));
     EXPECT_TRUE(form().SaveButton->isEnabled());
-    EXPECT_FALSE(form().pageListBusy());
+    EXPECT_FALSE(form().pageList().busy());
 }
 
 TEST_F(StationSave, ASecondSaveOrACloseWhileSavingIsIgnored)
@@ -126,7 +128,7 @@ TEST_F(StationSave, ASecondSaveOrACloseWhileSavingIsIgnored)
     bool sawBusy = false;
     // Runs where the save lets events through.
     QTimer::singleShot(0, &form(), [&] {
-        sawBusy = form().pageListBusy() && !form().SaveButton->isEnabled();
+        sawBusy = form().pageList().busy() && !form().SaveButton->isEnabled();
         form().SaveButtonClick();
         form().close();
     });

@@ -9,6 +9,8 @@
 #include "database/keywordtab.h"
 #include "intake/deletewindows.h"
 #include "intake/imageshow.h"
+#include "intake/pagelistmodel.h"
+#include "intake/pagelisttab.h"
 #include "intake/pagelistview.h"
 #include "intake/readset.h"
 #include "intake/scansourcedialog.h"
@@ -31,6 +33,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -114,6 +117,10 @@ protected:
     }
     TMainForm &f() { return station->form; }
     StationWindows &w() { return station->windows; }
+    PageListTab &tab() { return *station->form.TabSheet2; }
+    PageListView *view() { return tab().ListView1; }
+    // The caption item i shows.
+    QString caption(int i) { return view()->model()->index(i, 0).data().toString(); }
 
     QStringList files() const
     {
@@ -127,15 +134,16 @@ protected:
     void expectItemsShowTheirPages()
     {
         const PageList &pages = f().pages();
-        ASSERT_EQ(f().ListView1->count(), int(pages.size()));
+        ASSERT_EQ(view()->model()->rowCount(), int(pages.size()));
         for (int i = 0; i < int(pages.size()); ++i) {
             SCOPED_TRACE(testing::Message() << "item " << i);
-            const QListWidgetItem *item = f().ListView1->item(i);
-            EXPECT_EQ(item->text(), pages[i].bookmark);
-            const QIcon expected = f().ThumbNailList.icon(pages[i].thumbnailIndex);
-            EXPECT_EQ(item->icon().isNull(), expected.isNull());
+            const QModelIndex item = view()->model()->index(i, 0);
+            EXPECT_EQ(item.data().toString(), pages[i].bookmark);
+            const QIcon expected = f().pageList().thumbnails().icon(pages[i].thumbnailIndex);
+            const QIcon shown = qvariant_cast<QIcon>(item.data(Qt::DecorationRole));
+            EXPECT_EQ(shown.isNull(), expected.isNull());
             if (!expected.isNull()) {
-                EXPECT_EQ(item->icon().cacheKey(), expected.cacheKey());
+                EXPECT_EQ(shown.cacheKey(), expected.cacheKey());
             }
         }
     }
@@ -143,7 +151,7 @@ protected:
     // The colour in the middle of the thumbnail page i shows.
     QColor thumbnailColour(int i)
     {
-        const QImage square = f().ThumbNailList.image(f().pages()[i].thumbnailIndex);
+        const QImage square = f().pageList().thumbnails().image(f().pages()[i].thumbnailIndex);
         return square.isNull() ? QColor() : square.pixelColor(square.width() / 2, square.height() / 2);
     }
 
@@ -178,18 +186,18 @@ TEST_F(IntakeStationTest, WholeFolderIntakeReplacesAndAdds)
     EXPECT_TRUE(similar(thumbnailColour(0), Qt::red)); // a JPEG page
     EXPECT_EQ(thumbnailColour(1), QColor(Qt::green));
     EXPECT_EQ(thumbnailColour(3), QColor(Qt::blue));
-    EXPECT_EQ(f().ThumbNailList.side(), 64);
+    EXPECT_EQ(f().pageList().thumbnails().side(), 64);
     expectItemsShowTheirPages();
     EXPECT_EQ(f().StatusPanel0->text(), "4");
     EXPECT_EQ(f().message(), "");
     EXPECT_EQ(f().IdEdit->text(), "");
     EXPECT_EQ(f().VolNoEdit->text(), "7");
     EXPECT_EQ(f().PageControl1->currentWidget(), f().TabSheet2);
-    EXPECT_EQ(f().selectedPage, 0);
+    EXPECT_EQ(f().pageList().selectedPage(), 0);
 
     // Add mode takes only what is new, at the end, whatever its name.
     f().pages()[1].bookmark = "kept";
-    f().RefreshItems(1, 1);
+    f().pageList().refreshPages(1, 1);
     writeImage(scan.file("0new.png"), colourPage(Qt::yellow), "png");
     f().ScannerImageClick();
     EXPECT_EQ(files(), QStringList({"A.jpg", "b.png", "broken.bmp", "c.TIF", "0new.png"}));
@@ -205,8 +213,8 @@ TEST_F(IntakeStationTest, WholeFolderIntakeReplacesAndAdds)
     f().settings().ScannerDir = empty.path();
     f().ScannerOpenClick();
     EXPECT_TRUE(f().pages().empty());
-    EXPECT_EQ(f().ListView1->count(), 0);
-    EXPECT_EQ(f().ThumbNailList.count(), 0);
+    EXPECT_EQ(view()->model()->rowCount(), 0);
+    EXPECT_EQ(f().pageList().thumbnails().count(), 0);
     EXPECT_EQ(f().StatusPanel0->text(), "0");
 }
 
@@ -303,7 +311,7 @@ TEST_F(IntakeStationTest, FolderImportTakesChosenFilesOfTheScannerFolderOnly)
     f().FileOpenClick();
     EXPECT_EQ(files(), QStringList({scan.file("c.png"), scan.file("b.png"), scan.file("a.png")}));
     EXPECT_EQ(f().StatusPanel0->text(), "3");
-    EXPECT_EQ(f().selectedPage, 0);
+    EXPECT_EQ(f().pageList().selectedPage(), 0);
     expectItemsShowTheirPages();
 
     f().settings().Sequence = 1;
@@ -362,7 +370,7 @@ TEST_F(IntakeStationTest, ClearingTheScannerFolderIsConfirmed)
     EXPECT_FALSE(QFile::exists(scan.file("a.png")));
     EXPECT_TRUE(QFile::exists(scan.file(".keep")));
     EXPECT_TRUE(f().pages().empty());
-    EXPECT_EQ(f().ListView1->count(), 0);
+    EXPECT_EQ(view()->model()->rowCount(), 0);
     EXPECT_EQ(prompts.count("modal"), 2); // nothing reported when all went
 
     // A file that cannot be deleted is named in TNotDelete ("削除終了" stops);
@@ -398,7 +406,7 @@ TEST_F(IntakeStationTest, ClearingAfterASaveDeletesWhatTheIntakeTookInAndNothing
     ASSERT_EQ(files(), QStringList({"cover.png", "damaged.png", "deleted.png", "edited.png", "link.png", "p1.png",
                                     "refused.png", "rewritten.png"}));
 
-    f().ListView1MouseUp(Qt::LeftButton, 2);
+    tab().ListView1MouseUp(Qt::LeftButton, 2);
     f().PageDeleteMenuClick();
     ASSERT_EQ(files().size(), 7);
     // The station's own page editor writes a page anew: still the intake's.
@@ -408,7 +416,7 @@ TEST_F(IntakeStationTest, ClearingAfterASaveDeletesWhatTheIntakeTookInAndNothing
         editor.SaveMenuClick();
         return int(QDialog::Accepted);
     };
-    f().ListView1MouseUp(Qt::RightButton, 2);
+    tab().ListView1MouseUp(Qt::RightButton, 2);
     ASSERT_EQ(QImage(scan.file("edited.png")).size(), QSize(200, 300));
     // After the intake: a new page arrives, another is written anew.
     writeImage(scan.file("0late.png"), colourPage(Qt::green), "png");
@@ -451,13 +459,13 @@ TEST_F(IntakeStationTest, DeletingPagesKeepsTheSelectedIndex)
         writeImage(scan.file(name), colourPage(colour), "png");
     f().ScannerOpenClick();
     f().pages()[1].bookmark = "second";
-    f().RefreshItems(0, 2);
+    f().pageList().refreshPages(0, 2);
 
-    f().ListView1MouseUp(Qt::LeftButton, 1);
-    EXPECT_EQ(f().selectedPage, 1);
+    tab().ListView1MouseUp(Qt::LeftButton, 1);
+    EXPECT_EQ(f().pageList().selectedPage(), 1);
     f().PageDeleteMenuClick();
     EXPECT_EQ(files(), QStringList({"a.png", "c.png"}));
-    EXPECT_EQ(f().selectedPage, 1); // now the page that followed
+    EXPECT_EQ(f().pageList().selectedPage(), 1); // now the page that followed
     expectItemsShowTheirPages();
     EXPECT_EQ(thumbnailColour(1), QColor(Qt::blue));
 
@@ -467,8 +475,8 @@ TEST_F(IntakeStationTest, DeletingPagesKeepsTheSelectedIndex)
     EXPECT_EQ(files(), QStringList({"a.png"}));
     expectItemsShowTheirPages();
 
-    f().ListView1MouseUp(Qt::LeftButton, -1);
-    EXPECT_EQ(f().selectedPage, -1);
+    tab().ListView1MouseUp(Qt::LeftButton, -1);
+    EXPECT_EQ(f().pageList().selectedPage(), -1);
     f().PageDeleteMenuClick();
     EXPECT_EQ(f().pages().size(), 1u);
 }
@@ -494,29 +502,29 @@ TEST_F(IntakeStationTest, DragAndDropMovesPagesByTheTable)
         f().ScannerOpenClick();
         for (int i = 0; i < 5; ++i)
             f().pages()[i].bookmark = names[i];
-        f().RefreshItems(0, 4);
-        f().ListView1MouseUp(Qt::LeftButton, 4);
-        f().ListView1StartDrag(c.source);
-        f().ListView1DragOver(c.target);
-        f().ListView1DragDrop(c.target);
+        f().pageList().refreshPages(0, 4);
+        tab().ListView1MouseUp(Qt::LeftButton, 4);
+        tab().ListView1StartDrag(c.source);
+        tab().ListView1DragOver(c.target);
+        tab().ListView1DragDrop(c.target);
         EXPECT_EQ(files(), c.result);
-        EXPECT_EQ(f().selectedPage, 4); // a move does not change the selection
+        EXPECT_EQ(f().pageList().selectedPage(), 4); // a move does not change the selection
         expectItemsShowTheirPages();
     }
     // A drop without a known source does nothing.
     f().ScannerOpenClick();
-    f().ListView1DragDrop(3);
+    tab().ListView1DragDrop(3);
     EXPECT_EQ(files(), names);
 
     // After a reorder and a redisplay every item shows its own page, also
     // after further moves.
-    f().ListView1StartDrag(0);
-    f().ListView1DragDrop(-1);
+    tab().ListView1StartDrag(0);
+    tab().ListView1DragDrop(-1);
     f().PageRedispMenuClick();
     EXPECT_EQ(f().message(), "");
     expectItemsShowTheirPages();
-    f().ListView1StartDrag(4);
-    f().ListView1DragDrop(0);
+    tab().ListView1StartDrag(4);
+    tab().ListView1DragDrop(0);
     EXPECT_EQ(files(), QStringList({"1.png", "2.png", "3.png", "4.png", "5.png"}));
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(thumbnailColour(i), colours[i]) << i;
@@ -541,16 +549,16 @@ TEST_F(IntakeStationTest, BookmarksEditedInPlaceAreCutTo18Bytes)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
-        f().ListView1Edited(1, c.typed);
+        tab().ListView1Edited(1, c.typed);
         EXPECT_EQ(f().pages()[1].bookmark, c.stored);
-        EXPECT_EQ(f().ListView1->item(1)->text(), c.stored);
+        EXPECT_EQ(caption(1), c.stored);
         EXPECT_EQ(f().pages()[0].bookmark, "");
     }
 
     // Through the view's own in-place editor.
-    f().ListView1->editItem(f().ListView1->item(0));
+    view()->edit(view()->model()->index(0, 0));
     QApplication::processEvents();
-    QLineEdit *editor = f().ListView1->viewport()->findChild<QLineEdit *>();
+    QLineEdit *editor = view()->viewport()->findChild<QLineEdit *>();
     ASSERT_NE(editor, nullptr);
     editor->setText(QString());
     // A character the code page cannot hold is refused as it is typed.
@@ -562,7 +570,7 @@ TEST_F(IntakeStationTest, BookmarksEditedInPlaceAreCutTo18Bytes)
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(f().pages()[0].bookmark, "0123456789abcdefgh");
-    EXPECT_EQ(f().ListView1->item(0)->text(), "0123456789abcdefgh");
+    EXPECT_EQ(caption(0), "0123456789abcdefgh");
     expectItemsShowTheirPages();
 }
 
@@ -573,7 +581,7 @@ TEST_F(IntakeStationTest, RightClickOpensTheEditorAndTakesItsResultsBack)
     f().ScannerOpenClick();
     f().pages()[1].bookmark = "old";
     f().pages()[1].noteLines = QStringList({"line one", "line two"});
-    f().RefreshItems(1, 1);
+    f().pageList().refreshPages(1, 1);
     f().settings().ShowImage = 42; // out of range: the editor opens at 10
 
     QString seenFile, seenBookmark, seenNotes;
@@ -591,9 +599,9 @@ TEST_F(IntakeStationTest, RightClickOpensTheEditorAndTakesItsResultsBack)
         editor.SaveMenuClick();
         return int(QDialog::Accepted);
     };
-    const QImage before = f().ThumbNailList.image(f().pages()[1].thumbnailIndex);
-    f().ListView1MouseUp(Qt::RightButton, 1);
-    EXPECT_EQ(f().editorPage, 1);
+    const QImage before = f().pageList().thumbnails().image(f().pages()[1].thumbnailIndex);
+    tab().ListView1MouseUp(Qt::RightButton, 1);
+    EXPECT_EQ(tab().editorPage, 1);
     EXPECT_EQ(seenFile, scan.file("b.png"));
     EXPECT_EQ(seenBookmark, "old");
     EXPECT_EQ(seenNotes, "line one\nline two");
@@ -605,14 +613,14 @@ TEST_F(IntakeStationTest, RightClickOpensTheEditorAndTakesItsResultsBack)
     EXPECT_EQ(f().settings().ShowImage, 9);
     expectItemsShowTheirPages();
     // The thumbnail was made anew from the saved (turned) file.
-    const QImage after = f().ThumbNailList.image(page.thumbnailIndex);
+    const QImage after = f().pageList().thumbnails().image(page.thumbnailIndex);
     EXPECT_NE(after, before);
     EXPECT_TRUE(after.pixelColor(2, 32) == QColor(Qt::white)); // portrait now: margins left and right
     EXPECT_EQ(after.pixelColor(32, 32), QColor(Qt::green));
 
     // Not over a page: nothing opens. Selection is not touched by the right button.
     const int modals = prompts.count("modal");
-    f().ListView1MouseUp(Qt::RightButton, -1);
+    tab().ListView1MouseUp(Qt::RightButton, -1);
     EXPECT_EQ(prompts.count("modal"), modals);
 }
 
@@ -625,27 +633,27 @@ TEST_F(IntakeStationTest, RedisplayRebuildsAndIgnoresInputMeanwhile)
         writeImage(scan.file(name), colourPage(Qt::red), "png");
     f().ScannerOpenClick();
     f().pages()[2].bookmark = "third";
-    f().ListView1MouseUp(Qt::LeftButton, 0);
+    tab().ListView1MouseUp(Qt::LeftButton, 0);
     bool busySeen = false;
     // Everything the operator might do while the rebuild lets events through.
     QTimer::singleShot(0, &f(), [&] {
-        busySeen = f().pageListBusy();
+        busySeen = f().pageList().busy();
         f().PageDeleteMenuClick();
-        f().ListView1StartDrag(0);
-        f().ListView1DragDrop(-1);
-        f().ListView1Edited(0, "typed meanwhile");
+        tab().ListView1StartDrag(0);
+        tab().ListView1DragDrop(-1);
+        tab().ListView1Edited(0, "typed meanwhile");
         f().ScannerOpenClick();
         f().PageRedispMenuClick();
         f().ReadImageClick();
     });
     f().PageRedispMenuClick();
     EXPECT_TRUE(busySeen);
-    EXPECT_FALSE(f().pageListBusy());
+    EXPECT_FALSE(f().pageList().busy());
     EXPECT_EQ(files(), QStringList({"a.png", "b.png", "c.png"}));
     EXPECT_EQ(f().pages()[0].bookmark, "");
     EXPECT_EQ(f().pages()[2].bookmark, "third");
     EXPECT_EQ(f().message(), "");
-    EXPECT_EQ(f().ThumbNailList.count(), 3);
+    EXPECT_EQ(f().pageList().thumbnails().count(), 3);
     expectItemsShowTheirPages();
 }
 
@@ -665,7 +673,7 @@ TEST_F(IntakeStationTest, IntakeSettingsDialogChecksAndTakesOver)
     f().ReadImageClick();
     EXPECT_EQ(f().settings().ImSize, 0);
     EXPECT_EQ(f().settings().VolNo, "0");
-    EXPECT_EQ(f().ThumbNailList.side(), 64);
+    EXPECT_EQ(f().pageList().thumbnails().side(), 64);
 
     QStringList errors;
     prompts.modalScripts["TReadSet"] = [&](QDialog &d) {
@@ -722,9 +730,9 @@ TEST_F(IntakeStationTest, IntakeSettingsDialogChecksAndTakesOver)
     EXPECT_EQ(f().VolNoEdit->text(), " 12");
     // The thumbnails were made anew at 192, stretched; the page keeps its
     // folder although the scanner folder changed.
-    EXPECT_EQ(f().ThumbNailList.side(), 192);
-    EXPECT_EQ(f().ListView1->iconSize(), QSize(192, 192));
-    const QImage square = f().ThumbNailList.image(f().pages()[0].thumbnailIndex);
+    EXPECT_EQ(f().pageList().thumbnails().side(), 192);
+    EXPECT_EQ(view()->iconSize(), QSize(192, 192));
+    const QImage square = f().pageList().thumbnails().image(f().pages()[0].thumbnailIndex);
     ASSERT_EQ(square.size(), QSize(192, 192));
     EXPECT_EQ(square.pixelColor(96, 2), QColor(Qt::red));
     expectItemsShowTheirPages();
@@ -898,12 +906,12 @@ TEST_F(IntakeStationTest, CommandsAreEnabledAndConnected)
     EXPECT_FALSE(f().TwainReadMenu->isEnabled());
     EXPECT_TRUE(f().ScannerOpen->isEnabled());
     EXPECT_TRUE(f().FileOpen->isEnabled());
-    EXPECT_NE(qobject_cast<PageListView *>(f().ListView1), nullptr);
+    EXPECT_NE(qobject_cast<PageListView *>(view()), nullptr);
 
     writeImage(scan.file("a.png"), colourPage(Qt::red), "png");
     f().ScannerOpen->click();
     EXPECT_EQ(f().pages().size(), 1u);
-    f().selectedPage = 0;
+    f().pageList().selectPage(0);
     f().PageDeleteMenu->setEnabled(true);
     f().PageDeleteMenu->trigger();
     EXPECT_TRUE(f().pages().empty());
@@ -915,12 +923,12 @@ TEST_F(IntakeStationTest, MouseInputOnTheViewReachesThePageList)
         writeImage(scan.file(name), colourPage(Qt::red), "png");
     f().ScannerOpenClick();
     QApplication::processEvents();
-    QListWidget *view = f().ListView1;
-    auto centre = [&](int i) { return view->visualItemRect(view->item(i)).center(); };
+    QListView *view = tab().ListView1;
+    auto centre = [&](int i) { return view->visualRect(view->model()->index(i, 0)).center(); };
 
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre(1));
-    EXPECT_EQ(f().selectedPage, 1);
-    EXPECT_EQ(view->currentRow(), 1);
+    EXPECT_EQ(f().pageList().selectedPage(), 1);
+    EXPECT_EQ(view->currentIndex().row(), 1);
 
     // The right button opens the page in the editor and leaves the selection.
     int opened = 0;
@@ -930,15 +938,15 @@ TEST_F(IntakeStationTest, MouseInputOnTheViewReachesThePageList)
     };
     QTest::mouseClick(view->viewport(), Qt::RightButton, {}, centre(2));
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(f().editorPage, 2);
-    EXPECT_EQ(f().selectedPage, 1);
-    EXPECT_EQ(view->currentRow(), 1);
+    EXPECT_EQ(tab().editorPage, 2);
+    EXPECT_EQ(f().pageList().selectedPage(), 1);
+    EXPECT_EQ(view->currentIndex().row(), 1);
 
     // A click where there is no page selects none.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(view->viewport()->width() - 2,
                                                                     view->viewport()->height() - 2));
-    EXPECT_EQ(f().selectedPage, -1);
-    EXPECT_TRUE(view->selectedItems().isEmpty());
+    EXPECT_EQ(f().pageList().selectedPage(), -1);
+    EXPECT_TRUE(view->selectionModel()->selectedIndexes().isEmpty());
 }
 
 // "ページの削除" removes the page the operator sees highlighted, however the
@@ -950,11 +958,11 @@ TEST_F(IntakeStationTest, TheHighlightedPageIsTheOneDeleted)
         writeImage(scan.file(name), colourPage(Qt::red), "png");
     f().ScannerOpenClick();
     QApplication::processEvents();
-    QListWidget *view = f().ListView1;
-    auto centre = [&](int i) { return view->visualItemRect(view->item(i)).center(); };
+    QListView *view = tab().ListView1;
+    auto centre = [&](int i) { return view->visualRect(view->model()->index(i, 0)).center(); };
     auto highlighted = [&] {
-        const QList<QListWidgetItem *> items = view->selectedItems();
-        return items.size() == 1 ? files()[view->row(items.first())] : QString();
+        const QModelIndexList items = view->selectionModel()->selectedIndexes();
+        return items.size() == 1 ? files()[items.first().row()] : QString();
     };
     // Deletes through the menu and tells which page went.
     auto deleteHighlighted = [&] {
@@ -972,9 +980,9 @@ TEST_F(IntakeStationTest, TheHighlightedPageIsTheOneDeleted)
     // A drag of b.png onto e.png: the press highlights b.png; the release
     // never reaches the view.
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, centre(1));
-    f().ListView1StartDrag(view->currentRow());
-    f().ListView1DragOver(4);
-    f().ListView1DragDrop(4);
+    tab().ListView1StartDrag(view->currentIndex().row());
+    tab().ListView1DragOver(4);
+    tab().ListView1DragDrop(4);
     ASSERT_EQ(files(), QStringList({"a.png", "c.png", "d.png", "b.png", "e.png"}));
     QString shown = highlighted();
     EXPECT_FALSE(shown.isEmpty());
@@ -990,7 +998,7 @@ TEST_F(IntakeStationTest, TheHighlightedPageIsTheOneDeleted)
     shown = highlighted();
     EXPECT_FALSE(shown.isEmpty());
     EXPECT_EQ(deleteHighlighted(), shown);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre(view->count() - 1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre(view->model()->rowCount() - 1));
     const QString last = files().last();
     EXPECT_EQ(highlighted(), last);
     EXPECT_EQ(deleteHighlighted(), last);

@@ -6,6 +6,8 @@
 #include "database/listfile.h"
 #include "filing/logwindows.h"
 #include "intake/imageshow.h"
+#include "intake/pagelistmodel.h"
+#include "intake/pagelisttab.h"
 #include "shell/mainform.h"
 #include "settings/registory.h"
 #include "shell/stationwindows.h"
@@ -23,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -254,8 +257,6 @@ TEST_F(MainFormTest, AStationFolderThatTakesNoFileGivesOneMessageAtClose)
     ASSERT_TRUE(ChartTable::create(stationFolder, nullptr));
     {
         TMainForm form(stationFolder, prompts, store);
-        StationWindows windows;
-        createStationWindows(form, windows);
         form.show();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
@@ -379,7 +380,12 @@ TEST_F(MainFormTest, EditMenuStateRules)
     f.EditMenuClick();
     EXPECT_FALSE(f.PasteMenu->isEnabled());
     // On another tab page deletion stays off even with a page selected.
-    f.selectedPage = 0;
+    QImage page(8, 8, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    ASSERT_TRUE(page.save(folder.file("a.png")));
+    f.pageList().appendPage("a.png", folder.path());
+    f.pageList().selectPage(0);
+    ASSERT_EQ(f.pageList().selectedPage(), 0);
     f.PageControl1->setCurrentWidget(f.TabSheet1);
     f.EditMenuClick();
     EXPECT_FALSE(f.PageDeleteMenu->isEnabled());
@@ -540,7 +546,7 @@ TEST_F(MainFormTest, MenusCarryTheirNamesAndCaptions)
     // tab, page deletion only with a page selected, scanning only after a
     // device was chosen.
     f.PageControl1->setCurrentWidget(f.TabSheet2);
-    f.selectedPage = -1;
+    f.pageList().selectPage(-1);
     f.FileNemuClick();
     f.displayMenuClick();
     f.EditMenuClick();
