@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const vexa::DicomPage page = vexa::readDicomPage(path);
         if (!page.image.isNull() && vexa::thumbnailSquare(page.image, side, stretch).size() != QSize(side, side))
             std::abort();
-        (void)vexa::pdf::loadPageBitmap(path, kContent, stretch, dicomLoader);
+        (void)vexa::pageimage::loadPageBitmap(path, kContent, stretch, dicomLoader);
         return 0;
     }
 
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QImage thumb = vexa::loadThumbnail(path, side, stretch);
     if (!thumb.isNull() && thumb.size() != QSize(side, side))
         std::abort();
-    const std::optional<vexa::pdf::PageBitmap> placed = vexa::pdf::loadPageBitmap(path, kContent, stretch, dicomLoader);
+    const std::optional<vexa::pageimage::PageBitmap> placed = vexa::pageimage::loadPageBitmap(path, kContent, stretch, dicomLoader);
     if (placed && (placed->image.isNull() || placed->image.width() > kContent.width()
                    || placed->image.height() > kContent.height()))
         std::abort();

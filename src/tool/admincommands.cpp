@@ -2,6 +2,7 @@
 
 #include "database/charttable.h"
 #include "folders/pathstring.h"
+#include "folders/patientnumber.h"
 #include "settings/registory.h"
 #include "settings/registryfilebackend.h"
 #include "text/wholenumber.h"
@@ -79,8 +80,8 @@ int runFolderCommand(const QStringList &args)
     loadSettings(settings, RegistryFileBackend::defaultPath());
     TPathString path;
     path.base = settings.Target;
-    path.front = {settings.L1Front, settings.L2Front, settings.L3Front, settings.L4Front};
-    path.back = {settings.L1Back, settings.L2Back, settings.L3Back, settings.L4Back};
+    path.front = settings.folderLevelTexts(LevelSide::Front);
+    path.back = settings.folderLevelTexts(LevelSide::Back);
 
     QString number;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -114,7 +115,7 @@ int runFolderCommand(const QStringList &args)
     const auto n = text::parseWholeNumber(number);
     if (number.isNull() || !n)
         return badUsage(kUsage);
-    if (*n < 1 || *n > 99999999) {
+    if (!isPatientNumber(*n)) {
         err() << "folder: the patient number must lie in 1..99999999" << Qt::endl;
         return 1;
     }

@@ -117,7 +117,7 @@ std::optional<QString> parse(const QStringList &args, PdfArgs *out)
 
 } // namespace
 
-vexa::pdf::DicomPageLoader dicomPageLoaderForTool()
+vexa::pageimage::DicomPageLoader dicomPageLoaderForTool()
 {
     return [](const QString &path) -> std::optional<QImage> {
         DicomPage page = readDicomPage(path);
@@ -132,7 +132,7 @@ int runPdfCommand(const QStringList &args)
     return runPdfCommand(args, dicomPageLoaderForTool());
 }
 
-int runPdfCommand(const QStringList &args, const vexa::pdf::DicomPageLoader &dicomLoader)
+int runPdfCommand(const QStringList &args, const vexa::pageimage::DicomPageLoader &dicomLoader)
 {
     PdfArgs parsed;
     if (const std::optional<QString> bad = parse(args, &parsed))
@@ -164,7 +164,7 @@ int runPdfCommand(const QStringList &args, const vexa::pdf::DicomPageLoader &dic
     writer.jpegQuality = parsed.quality;
     writer.stretch = parsed.stretch;
     for (const PageArg &page : begun ? parsed.pages : std::vector<PageArg>()) {
-        const bool added = writer.AddPage(page.file, page.notes);
+        const bool added = writer.AddPage(page.file, page.notes).added();
         if (!added)
             printError(QStringLiteral("vexatool pdf: left out %1 (cannot be read)").arg(page.file));
         if (added && page.bookmark && !page.bookmark->isEmpty())

@@ -17,10 +17,10 @@ int runPdfCommand(const QStringList &args);
 
 // The same with the reader for ".dcm" pages given; the one-argument form
 // uses dicomPageLoaderForTool().
-int runPdfCommand(const QStringList &args, const vexa::pdf::DicomPageLoader &dicomLoader);
+int runPdfCommand(const QStringList &args, const vexa::pageimage::DicomPageLoader &dicomLoader);
 
 // The loader the pdf command reads ".dcm" pages with: frame 1 through the
 // station's DICOM reader.
-vexa::pdf::DicomPageLoader dicomPageLoaderForTool();
+vexa::pageimage::DicomPageLoader dicomPageLoaderForTool();
 
 } // namespace vexa::tool

@@ -118,8 +118,8 @@ int write(const QStringList &args)
         RegistryFileBackend backend(RegistryFileBackend::defaultPath());
         settings.Load(backend);
     }
-    std::array<QString, 4> front = {settings.L1Front, settings.L2Front, settings.L3Front, settings.L4Front};
-    std::array<QString, 4> back = {settings.L1Back, settings.L2Back, settings.L3Back, settings.L4Back};
+    std::array<QString, 4> front = settings.folderLevelTexts(LevelSide::Front);
+    std::array<QString, 4> back = settings.folderLevelTexts(LevelSide::Back);
     ViewerEntries entries;
     bool haveBase = false;
     int users = 0;

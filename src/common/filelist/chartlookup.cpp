@@ -1,7 +1,7 @@
 #include "filelist/chartlookup.h"
 
 #include "folders/pathstring.h"
-#include "text/wholenumber.h"
+#include "folders/patientnumber.h"
 
 #include <QFileInfo>
 
@@ -10,8 +10,8 @@ namespace vexa {
 ChartLookup lookUpChartFolder(const QString &typedNumber, TPathString &paths)
 {
     ChartLookup lookup;
-    const auto number = text::parseWholeNumber(typedNumber);
-    if (!number || *number < 1 || *number > 99999999)
+    const std::optional<std::int32_t> number = parsePatientNumber(typedNumber);
+    if (!number)
         return lookup;
     paths.SetNumber(static_cast<std::uint32_t>(*number));
     lookup.folder = paths.FolderPath();

@@ -1,5 +1,7 @@
 #include "folders/pathstring.h"
 
+#include "folders/patientnumber.h"
+
 #include <QDir>
 
 namespace vexa {
@@ -11,13 +13,13 @@ TPathString::TPathString()
 
 std::uint32_t TPathString::SetNumber(std::uint32_t n)
 {
-    number_ = n % 100000000u;
-    return n / 100000000u;
+    number_ = n % kPatientNumberLimit;
+    return n / kPatientNumberLimit;
 }
 
 QString TPathString::RelativePath() const
 {
-    const QString digits = QStringLiteral("%1").arg(number_, 8, 10, QLatin1Char('0'));
+    const QString digits = QStringLiteral("%1").arg(number_, kPatientNumberDigits, 10, QLatin1Char('0'));
     QString result;
     for (int level = 0; level < 4; ++level)
         result += QDir::separator() + front[level] + digits.mid(level * 2, 2) + back[level];

@@ -1,7 +1,7 @@
 #include "viewerfile/viewerentries.h"
 
+#include "folders/patientnumber.h"
 #include "text/cp932.h"
-#include "text/wholenumber.h"
 
 namespace vexa {
 
@@ -11,9 +11,8 @@ ViewerCheck checkViewerEntries(const ViewerEntries &entries)
     for (int user = 0; user < kViewerUserSlots; ++user) {
         if (entries.numbers[user].isEmpty())
             continue;
-        const auto number = text::parseWholeNumber(entries.numbers[user]);
-        const bool numberOk = number && *number >= 1 && *number <= 99999999;
-        if (!numberOk || text::cp932Length(entries.passwords[user]) > kViewerMaxPasswordBytes) {
+        if (!parsePatientNumber(entries.numbers[user])
+            || text::cp932Length(entries.passwords[user]) > kViewerMaxPasswordBytes) {
             check.status = ViewerCheck::Status::BadUser;
             check.user = user;
             return check;

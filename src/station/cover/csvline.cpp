@@ -1,7 +1,7 @@
 #include "cover/csvline.h"
 
+#include "folders/patientnumber.h"
 #include "text/cp932.h"
-#include "text/wholenumber.h"
 
 namespace vexa {
 
@@ -14,10 +14,7 @@ bool isFirstOfTwo(unsigned char b) { return (b >= 0x80 && b <= 0x9F) || b >= 0xE
 
 int coverPatientNumber(const QString &text)
 {
-    const std::optional<std::int32_t> number = text::parseWholeNumber(text);
-    if (!number || *number < TCsvLine::kIdNoLow || *number > TCsvLine::kIdNoHigh)
-        return 0;
-    return *number;
+    return parsePatientNumber(text).value_or(0);
 }
 
 bool TCsvLine::GetField(const QByteArray &line, int &position, QByteArray &field)

@@ -20,9 +20,6 @@ public:
     static constexpr int kSexMax = 6;
     static constexpr int kBirthMax = 24;
     static constexpr int kAddressMax = 99;
-    // The patient numbers a cover sheet can carry.
-    static constexpr int kIdNoLow = 1;
-    static constexpr int kIdNoHigh = 99999999;
 
     // Checks and cuts the line; returns the error code (0 when good). Stops at
     // the first error: the fields after the failing one keep the values of the

@@ -3,7 +3,7 @@
 #include "database/charttable.h"
 #include "database/dbnavigator.h"
 #include "database/maintenancemodel.h"
-#include "text/wholenumber.h"
+#include "folders/patientnumber.h"
 #include "ui/operatorprompts.h"
 
 #include <QHBoxLayout>
@@ -20,9 +20,6 @@
 namespace vexa {
 
 namespace {
-
-constexpr qint32 kFirstPatient = 1;
-constexpr qint32 kLastPatient = 99999999;
 
 const char16_t *const kTitles[] = {u"患者番号", u"連番",   u"作成日",  u"ファイル名", u"キー１", u"キー２",
                                    u"キー３",   u"キー４", u"キー５", u"キー６",     u"キー７", u"キー８"};
@@ -41,14 +38,6 @@ public:
     }
     mutable QPointer<QWidget> editor;
 };
-
-std::optional<qint32> patientNumber(const QString &text)
-{
-    const std::optional<qint32> n = text::parseWholeNumber(text);
-    if (!n || *n < kFirstPatient || *n > kLastPatient)
-        return std::nullopt;
-    return n;
-}
 
 } // namespace
 
@@ -198,7 +187,7 @@ void TDBMainteForm::ToolButton2Click()
     const QString last = Edit2->text();
     ChartSelection selection = allRowsSelection();
     if (!first.isEmpty()) {
-        const std::optional<qint32> from = patientNumber(first);
+        const std::optional<qint32> from = parsePatientNumber(first);
         if (!from) {
             StatusPanel1->setText(QStringLiteral("患者番号エラー"));
             return;
@@ -206,7 +195,7 @@ void TDBMainteForm::ToolButton2Click()
         if (last.isEmpty()) {
             selection = patientSelection(*from);
         } else {
-            const std::optional<qint32> to = patientNumber(last);
+            const std::optional<qint32> to = parsePatientNumber(last);
             if (!to) {
                 StatusPanel1->setText(QStringLiteral("患者番号エラー"));
                 return;

@@ -5,6 +5,7 @@
 #include "database/eventpump.h"
 #include "database/folderwalk.h"
 #include "folders/dirfile.h"
+#include "folders/patientnumber.h"
 #include "settings/registory.h"
 #include "text/wholenumber.h"
 #include "ui/comboitems.h"
@@ -37,13 +38,8 @@ namespace vexa {
 
 namespace {
 
-constexpr qint32 kFirstPatient = 1;
-constexpr qint32 kLastPatient = 99999999;
 constexpr qint32 kLastVolume = 999;
 
-const std::array<QString TRegistory::*, TDBRegChkForm::kKeys> kKeyLabels = {
-    &TRegistory::KeyLabel1, &TRegistory::KeyLabel2, &TRegistory::KeyLabel3, &TRegistory::KeyLabel4,
-    &TRegistory::KeyLabel5, &TRegistory::KeyLabel6, &TRegistory::KeyLabel7, &TRegistory::KeyLabel8};
 const char16_t *const kDesignCaptions[TDBRegChkForm::kKeys] = {u"キー１", u"キー２", u"キー３", u"キー４",
                                                               u"キー５", u"キー６", u"キー７", u"キー８"};
 
@@ -263,7 +259,7 @@ void TDBRegChkForm::Run(TRegistory &settings, ChartTable &table, OperatorPrompts
 {
     DBRegistMenu->setChecked(settings.DBRegist);
     for (int i = 0; i < kKeys; ++i)
-        KeyLabel[i]->setText(settings.*kKeyLabels[i]);
+        KeyLabel[i]->setText(settings.keyLabel(i + 1));
     FormShow(settings, table, prompts);
     prompts.runModal(*this);
     FormClose();
@@ -435,8 +431,8 @@ void TDBRegChkForm::SaveButtonClick()
     if (!settings_ || !table_ || currentFile_.isEmpty())
         return;
     StatusPanel1->clear();
-    const std::optional<qint32> id = text::parseWholeNumber(IdEdit->text());
-    if (!id || *id < kFirstPatient || *id > kLastPatient) {
+    const std::optional<qint32> id = parsePatientNumber(IdEdit->text());
+    if (!id) {
         StatusPanel1->setText(QStringLiteral("患者番号エラー"));
         return;
     }
@@ -448,8 +444,8 @@ void TDBRegChkForm::SaveButtonClick()
     TDirFile folder;
     folder.SetNumber(std::uint32_t(*id));
     folder.base = settings_->Target;
-    folder.front = {settings_->L1Front, settings_->L2Front, settings_->L3Front, settings_->L4Front};
-    folder.back = {settings_->L1Back, settings_->L2Back, settings_->L3Back, settings_->L4Back};
+    folder.front = settings_->folderLevelTexts(LevelSide::Front);
+    folder.back = settings_->folderLevelTexts(LevelSide::Back);
     if (!currentFile_.contains(folder.FolderPath())) {
         StatusPanel1->setText(QStringLiteral("患者番号パスエラー"));
         return;

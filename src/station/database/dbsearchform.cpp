@@ -14,12 +14,6 @@
 
 namespace vexa {
 
-namespace {
-const std::array<QString TRegistory::*, TDBSearchForm::kKeys> kKeyLabels = {
-    &TRegistory::KeyLabel1, &TRegistory::KeyLabel2, &TRegistory::KeyLabel3, &TRegistory::KeyLabel4,
-    &TRegistory::KeyLabel5, &TRegistory::KeyLabel6, &TRegistory::KeyLabel7, &TRegistory::KeyLabel8};
-} // namespace
-
 TDBSearchForm::TDBSearchForm(QWidget *parent)
     : StationDialog(QStringLiteral("TDBSearchForm"), QStringLiteral("検索"), parent)
 {
@@ -71,7 +65,7 @@ TDBSearchForm::TDBSearchForm(QWidget *parent)
 void TDBSearchForm::SetKeyCaptions(const TRegistory &settings)
 {
     for (int i = 0; i < kKeys; ++i)
-        KeyLabel[i]->setText(settings.*kKeyLabels[i]);
+        KeyLabel[i]->setText(settings.keyLabel(i + 1));
 }
 
 QStringList TDBSearchForm::texts() const

@@ -19,12 +19,6 @@
 namespace vexa {
 
 namespace {
-const std::array<QString TRegistory::*, KeywordTab::kKeys> kLabelTexts = {
-    &TRegistory::KeyLabel1, &TRegistory::KeyLabel2, &TRegistory::KeyLabel3, &TRegistory::KeyLabel4,
-    &TRegistory::KeyLabel5, &TRegistory::KeyLabel6, &TRegistory::KeyLabel7, &TRegistory::KeyLabel8};
-const std::array<bool TRegistory::*, KeywordTab::kKeys> kLabelUse = {
-    &TRegistory::UseKeyLabel1, &TRegistory::UseKeyLabel2, &TRegistory::UseKeyLabel3, &TRegistory::UseKeyLabel4,
-    &TRegistory::UseKeyLabel5, &TRegistory::UseKeyLabel6, &TRegistory::UseKeyLabel7, &TRegistory::UseKeyLabel8};
 const char16_t *const kDesignCaptions[KeywordTab::kKeys] = {u"キー１", u"キー２", u"キー３", u"キー４",
                                                            u"キー５", u"キー６", u"キー７", u"キー８"};
 } // namespace
@@ -94,7 +88,7 @@ KeywordTab::KeywordTab(OperatorPrompts &prompts, QWidget *parent) : QWidget(pare
 void KeywordTab::ApplyKeySettings(const TRegistory &settings)
 {
     for (int i = 0; i < kKeys; ++i) {
-        const bool used = settings.*kLabelUse[i];
+        const bool used = settings.useKeyLabel(i + 1);
         KeyLabel[i]->setVisible(used);
         ClrBtn[i]->setVisible(used);
         KeyBox[i]->setVisible(used);
@@ -106,7 +100,7 @@ void KeywordTab::ApplyKeySettings(const TRegistory &settings)
 void KeywordTab::SetKeyCaptions(const TRegistory &settings)
 {
     for (int i = 0; i < kKeys; ++i)
-        KeyLabel[i]->setText(settings.*kLabelTexts[i]);
+        KeyLabel[i]->setText(settings.keyLabel(i + 1));
 }
 
 void KeywordTab::ClearKey(int n)

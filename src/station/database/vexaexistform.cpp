@@ -3,7 +3,7 @@
 #include "database/checklog.h"
 #include "database/chartquery.h"
 #include "database/eventpump.h"
-#include "text/wholenumber.h"
+#include "folders/patientnumber.h"
 #include "ui/operatorprompts.h"
 #include "ui/platformerrors.h"
 
@@ -21,19 +21,6 @@
 #include <QVBoxLayout>
 
 namespace vexa {
-
-namespace {
-constexpr qint32 kFirstPatient = 1;
-constexpr qint32 kLastPatient = 99999999;
-
-std::optional<qint32> rangeBound(const QString &text)
-{
-    const std::optional<qint32> n = text::parseWholeNumber(text);
-    if (!n || *n < kFirstPatient || *n > kLastPatient)
-        return std::nullopt;
-    return n;
-}
-} // namespace
 
 TVexaExistForm::TVexaExistForm(QWidget *parent)
     : StationDialog(QStringLiteral("TVexaExistForm"), QStringLiteral("カルテ存在確認"), parent)
@@ -172,8 +159,8 @@ void TVexaExistForm::Button1Click()
     StatusPanel1->clear();
     ResultMemo->clear();
 
-    const std::optional<qint32> first = rangeBound(FromEdit->text());
-    const std::optional<qint32> last = first ? rangeBound(ToEdit->text()) : std::nullopt;
+    const std::optional<qint32> first = parsePatientNumber(FromEdit->text());
+    const std::optional<qint32> last = first ? parsePatientNumber(ToEdit->text()) : std::nullopt;
     if (!first || !last || *last < *first) {
         StatusPanel1->setText(QStringLiteral("範囲エラー"));
         return;

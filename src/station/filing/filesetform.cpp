@@ -23,22 +23,6 @@ QCheckBox *check(QWidget *parent, const QString &name, const QString &text)
     return c;
 }
 
-// The eight keyword settings as arrays, in row order (S: TRegistory,
-// const or not).
-template <class S>
-auto usedKeys(S &s)
-{
-    return std::array{&s.UseKeyLabel1, &s.UseKeyLabel2, &s.UseKeyLabel3, &s.UseKeyLabel4,
-                      &s.UseKeyLabel5, &s.UseKeyLabel6, &s.UseKeyLabel7, &s.UseKeyLabel8};
-}
-
-template <class S>
-auto keyLabels(S &s)
-{
-    return std::array{&s.KeyLabel1, &s.KeyLabel2, &s.KeyLabel3, &s.KeyLabel4,
-                      &s.KeyLabel5, &s.KeyLabel6, &s.KeyLabel7, &s.KeyLabel8};
-}
-
 } // namespace
 
 TFileSetForm::TFileSetForm(QWidget *parent)
@@ -93,11 +77,9 @@ void TFileSetForm::loadFrom(const TRegistory &s)
     Linuxcheck->setChecked(s.UseLinuxPath);
     NoIdCheck->setChecked(s.NoIdNo);
     KeyWordCheck->setChecked(s.KeyWordUse);
-    const auto used = usedKeys(s);
-    const auto labels = keyLabels(s);
-    for (size_t k = 0; k < 8; ++k) {
-        LblCheck[k]->setChecked(*used[k]);
-        LblEdit[k]->setText(*labels[k]);
+    for (int k = 0; k < TRegistory::kKeyLabels; ++k) {
+        LblCheck[k]->setChecked(s.useKeyLabel(k + 1));
+        LblEdit[k]->setText(s.keyLabel(k + 1));
     }
 }
 
@@ -107,11 +89,9 @@ void TFileSetForm::storeTo(TRegistory &s) const
     s.UseLinuxPath = Linuxcheck->isChecked();
     s.NoIdNo = NoIdCheck->isChecked();
     s.KeyWordUse = KeyWordCheck->isChecked();
-    const auto used = usedKeys(s);
-    const auto labels = keyLabels(s);
-    for (size_t k = 0; k < 8; ++k) {
-        *used[k] = LblCheck[k]->isChecked();
-        *labels[k] = text::cutToCp932Bytes(LblEdit[k]->text(), kKeyLabelBytes);
+    for (int k = 0; k < TRegistory::kKeyLabels; ++k) {
+        s.useKeyLabel(k + 1) = LblCheck[k]->isChecked();
+        s.keyLabel(k + 1) = text::cutToCp932Bytes(LblEdit[k]->text(), kKeyLabelBytes);
     }
 }
 

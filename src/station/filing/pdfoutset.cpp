@@ -36,6 +36,14 @@ QLineEdit *edit(QWidget *parent, const QString &name)
     return e;
 }
 
+// The edit of a folder level's text, the level numbered as in the settings.
+QLineEdit *levelEdit(const TPdfOutSet &form, int level, LevelSide side)
+{
+    const std::array<QLineEdit *, 2 * TRegistory::kFolderLevels> edits = {
+        form.L1F, form.L1B, form.L2F, form.L2B, form.L3F, form.L3B, form.L4F, form.L4B};
+    return edits.at(std::size_t(2 * (level - 1) + (side == LevelSide::Front ? 0 : 1)));
+}
+
 QCheckBox *check(QWidget *parent, const QString &name, const QString &text)
 {
     auto *c = new QCheckBox(text, parent);
@@ -165,11 +173,10 @@ void TPdfOutSet::loadFrom(const TRegistory &s)
 {
     selectFolder(QFileInfo(s.Target).isDir() ? s.Target : QDir::homePath());
     PdfSetPathDisp->setText(s.Target);
-    const std::array<QString, 8> levels = {s.L1Front, s.L1Back, s.L2Front, s.L2Back,
-                                           s.L3Front, s.L3Back, s.L4Front, s.L4Back};
-    const std::array<QLineEdit *, 8> edits = {L1F, L1B, L2F, L2B, L3F, L3B, L4F, L4B};
-    for (size_t i = 0; i < edits.size(); ++i)
-        edits[i]->setText(levels[i]);
+    for (int level = 1; level <= TRegistory::kFolderLevels; ++level) {
+        levelEdit(*this, level, LevelSide::Front)->setText(s.folderLevelText(level, LevelSide::Front));
+        levelEdit(*this, level, LevelSide::Back)->setText(s.folderLevelText(level, LevelSide::Back));
+    }
     FirstPageOutCheck->setChecked(s.FirstPage);
     ScanClrCheck->setChecked(s.FolderClear);
     HPCodeEdit->setText(s.HPCode);
@@ -186,14 +193,10 @@ void TPdfOutSet::loadFrom(const TRegistory &s)
 void TPdfOutSet::storeTo(TRegistory &s) const
 {
     s.Target = PdfSetPathDisp->text();
-    s.L1Front = L1F->text();
-    s.L1Back = L1B->text();
-    s.L2Front = L2F->text();
-    s.L2Back = L2B->text();
-    s.L3Front = L3F->text();
-    s.L3Back = L3B->text();
-    s.L4Front = L4F->text();
-    s.L4Back = L4B->text();
+    for (int level = 1; level <= TRegistory::kFolderLevels; ++level) {
+        s.folderLevelText(level, LevelSide::Front) = levelEdit(*this, level, LevelSide::Front)->text();
+        s.folderLevelText(level, LevelSide::Back) = levelEdit(*this, level, LevelSide::Back)->text();
+    }
     s.FirstPage = FirstPageOutCheck->isChecked();
     s.FolderClear = ScanClrCheck->isChecked();
     s.HPCode = HPCodeEdit->text();
@@ -269,13 +272,11 @@ void TPdfOutSet::Button2Click()
 
     if (!QFileInfo(PdfSetPathDisp->text()).isDir())
         return refuse(QStringLiteral("ベースフォルダーエラー"));
-    const std::array<std::pair<QLineEdit *, QLineEdit *>, 4> levels = {
-        std::pair{L1F, L1B}, std::pair{L2F, L2B}, std::pair{L3F, L3B}, std::pair{L4F, L4B}};
     const QString digits[4] = {QStringLiteral("１"), QStringLiteral("２"), QStringLiteral("３"), QStringLiteral("４")};
-    for (int level = 0; level < 4; ++level) {
-        if (text::cp932Length(levels[size_t(level)].first->text()) > kLevelTextBytes
-            || text::cp932Length(levels[size_t(level)].second->text()) > kLevelTextBytes)
-            return refuse(QStringLiteral("フォルダー%1サイズエラー").arg(digits[level]));
+    for (int level = 1; level <= TRegistory::kFolderLevels; ++level) {
+        if (text::cp932Length(levelEdit(*this, level, LevelSide::Front)->text()) > kLevelTextBytes
+            || text::cp932Length(levelEdit(*this, level, LevelSide::Back)->text()) > kLevelTextBytes)
+            return refuse(QStringLiteral("フォルダー%1サイズエラー").arg(digits[level - 1]));
     }
     const std::optional<std::int32_t> height = text::parseWholeNumber(Edit1->text());
     if (!height)

@@ -20,11 +20,8 @@ QString saveLogLine(const TRegistory &settings, int patient, const QString &file
     if (!settings.NoIdNo)
         line = QString::number(patient) + QLatin1Char(',');
     line += path;
-    const bool used[8] = {settings.UseKeyLabel1, settings.UseKeyLabel2, settings.UseKeyLabel3,
-                          settings.UseKeyLabel4, settings.UseKeyLabel5, settings.UseKeyLabel6,
-                          settings.UseKeyLabel7, settings.UseKeyLabel8};
-    for (int k = 0; k < 8; ++k) {
-        if (used[k])
+    for (int k = 0; k < TRegistory::kKeyLabels; ++k) {
+        if (settings.useKeyLabel(k + 1))
             line += QStringLiteral(",\"") + keywords.value(k) + QLatin1Char('"');
     }
     return line;

@@ -5,6 +5,7 @@
 #include "filing/pdf/pdfcreate.h"
 #include "filing/savelog.h"
 #include "folders/dirfile.h"
+#include "folders/patientnumber.h"
 #include "text/wholenumber.h"
 #include "ui/platformerrors.h"
 
@@ -24,7 +25,6 @@ namespace vexa {
 
 namespace {
 
-constexpr int kMaxPatient = 99999999;
 constexpr int kMaxVolume = 999;
 // The random part QTemporaryFile puts in place of "XXXXXX".
 constexpr int kPartialRandomLength = 6;
@@ -176,8 +176,8 @@ SaveOutcome SavePipeline::run(const SaveRequest &request, SaveFeedback &feedback
     chartPath_.clear();
     const auto now = [this] { return clock_ ? clock_() : QDateTime::currentDateTime(); };
 
-    const std::optional<std::int32_t> patient = text::parseWholeNumber(request.patientText);
-    if (!patient || *patient < 1 || *patient > kMaxPatient)
+    const std::optional<std::int32_t> patient = parsePatientNumber(request.patientText);
+    if (!patient)
         return stop(SaveOutcome::PatientNumberError, feedback);
     const std::optional<std::int32_t> volume = text::parseWholeNumber(request.volumeText);
     if (!volume || *volume < 0 || *volume > kMaxVolume)
@@ -190,8 +190,8 @@ SaveOutcome SavePipeline::run(const SaveRequest &request, SaveFeedback &feedback
 
     folder_.SetNumber(std::uint32_t(*patient));
     folder_.base = settings_.Target;
-    folder_.front = {settings_.L1Front, settings_.L2Front, settings_.L3Front, settings_.L4Front};
-    folder_.back = {settings_.L1Back, settings_.L2Back, settings_.L3Back, settings_.L4Back};
+    folder_.front = settings_.folderLevelTexts(LevelSide::Front);
+    folder_.back = settings_.folderLevelTexts(LevelSide::Back);
     // Taken once: the folder object is shared with windows that may be
     // opened while the save lets events through.
     const QString folderPath = folder_.FolderPath();
@@ -236,7 +236,7 @@ SaveOutcome SavePipeline::run(const SaveRequest &request, SaveFeedback &feedback
         return stop(SaveOutcome::PdfNotWritten, feedback);
     }
 
-    pdf::DicomPageLoader dicomLoader = [&feedback](const QString &path) -> std::optional<QImage> {
+    pageimage::DicomPageLoader dicomLoader = [&feedback](const QString &path) -> std::optional<QImage> {
         DicomPage page = readDicomPage(path);
         for (const QString &message : page.messages)
             feedback.dicomMessage(message);

@@ -41,8 +41,8 @@ JpegThumb jpegThumbnail(QFile &file, int side, bool stretch, QImage *out)
     const qint64 headBytes = std::min(size, kJpegHeaderBytes);
     if (file.read(jpeg.data(), headBytes) != headBytes)
         return JpegThumb::TryGeneralReader;
-    const std::optional<pdf::JpegHeader> header =
-        pdf::readJpegHeader(QByteArray::fromRawData(jpeg.constData(), headBytes));
+    const std::optional<pageimage::JpegHeader> header =
+        pageimage::readJpegHeader(QByteArray::fromRawData(jpeg.constData(), headBytes));
     if (!header || header->cmyk)
         return JpegThumb::TryGeneralReader;
     const QSize full = header->size;
@@ -52,8 +52,8 @@ JpegThumb jpegThumbnail(QFile &file, int side, bool stretch, QImage *out)
     if (file.read(jpeg.data() + headBytes, size - headBytes) != size - headBytes)
         return JpegThumb::Unreadable;
     const QSize placed = stretch ? QSize(side, side) : thumbnailFitRect(full, side).size();
-    const QSize decodeSize = pdf::jpegDecodeSize(full, placed.expandedTo(QSize(1, 1)));
-    const QImage decoded = pdf::decodeJpeg(jpeg, *header, decodeSize);
+    const QSize decodeSize = pageimage::jpegDecodeSize(full, placed.expandedTo(QSize(1, 1)));
+    const QImage decoded = pageimage::decodeJpeg(jpeg, *header, decodeSize);
     if (decoded.isNull())
         return JpegThumb::Unreadable;
     *out = thumbnailSquare(decoded, full, side, stretch);

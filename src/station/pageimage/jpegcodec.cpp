@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace vexa::pdf {
+namespace vexa::pageimage {
 
 TurboJpegHandle TurboJpegHandle::compressor() { return TurboJpegHandle(tjInitCompress()); }
 TurboJpegHandle TurboJpegHandle::decompressor() { return TurboJpegHandle(tjInitDecompress()); }
@@ -156,4 +156,4 @@ TurboJpegBuffer encodeJpeg(const QImage &image, int quality, QString *error)
     return out;
 }
 
-} // namespace vexa::pdf
+} // namespace vexa::pageimage

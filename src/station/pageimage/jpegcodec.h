@@ -1,7 +1,7 @@
 #pragma once
 // The TurboJPEG handles and buffers the PDF writer and the thumbnails use,
 // each owned by one small class so that every path out of a decode or
-// encode frees them. (In the namespace of the PDF writer, their first user.)
+// encode frees them.
 
 #include "pageimage/pagelimits.h"
 
@@ -13,7 +13,7 @@
 
 #include <optional>
 
-namespace vexa::pdf {
+namespace vexa::pageimage {
 
 class TurboJpegHandle {
 public:
@@ -86,4 +86,4 @@ QImage decodeJpeg(const QByteArray &jpeg, const JpegHeader &header, QSize decode
 // image; an empty buffer on failure with the reason in *error.
 TurboJpegBuffer encodeJpeg(const QImage &image, int quality, QString *error);
 
-} // namespace vexa::pdf
+} // namespace vexa::pageimage

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vexa::pdf {
+namespace vexa::pageimage {
 
 namespace {
 
@@ -181,4 +181,4 @@ std::optional<PageBitmap> loadPageBitmap(const QString &path, QSize content, boo
     return loadWithQt(path, content, stretch);
 }
 
-} // namespace vexa::pdf
+} // namespace vexa::pageimage

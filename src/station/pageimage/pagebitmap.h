@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-namespace vexa::pdf {
+namespace vexa::pageimage {
 
 // Reads a DICOM page file into a grey image; no value when it cannot be read.
 using DicomPageLoader = std::function<std::optional<QImage>(const QString &path)>;
@@ -41,4 +41,4 @@ std::optional<PageBitmap> loadPageBitmap(const QString &path, QSize content, boo
 // Places an image already in memory (the same rules as above).
 std::optional<PageBitmap> placeImage(const QImage &source, QSize content, bool stretch);
 
-} // namespace vexa::pdf
+} // namespace vexa::pageimage

@@ -346,6 +346,46 @@ TRegistory::TRegistory()
     SetDefaults();
 }
 
+namespace {
+
+const std::array<QString TRegistory::*, TRegistory::kFolderLevels> kLevelFronts = {
+    &TRegistory::L1Front, &TRegistory::L2Front, &TRegistory::L3Front, &TRegistory::L4Front};
+const std::array<QString TRegistory::*, TRegistory::kFolderLevels> kLevelBacks = {
+    &TRegistory::L1Back, &TRegistory::L2Back, &TRegistory::L3Back, &TRegistory::L4Back};
+const std::array<QString TRegistory::*, TRegistory::kKeyLabels> kKeyLabelTexts = {
+    &TRegistory::KeyLabel1, &TRegistory::KeyLabel2, &TRegistory::KeyLabel3, &TRegistory::KeyLabel4,
+    &TRegistory::KeyLabel5, &TRegistory::KeyLabel6, &TRegistory::KeyLabel7, &TRegistory::KeyLabel8};
+const std::array<bool TRegistory::*, TRegistory::kKeyLabels> kKeyLabelUse = {
+    &TRegistory::UseKeyLabel1, &TRegistory::UseKeyLabel2, &TRegistory::UseKeyLabel3, &TRegistory::UseKeyLabel4,
+    &TRegistory::UseKeyLabel5, &TRegistory::UseKeyLabel6, &TRegistory::UseKeyLabel7, &TRegistory::UseKeyLabel8};
+
+QString TRegistory::*levelMember(int level, LevelSide side)
+{
+    return (side == LevelSide::Front ? kLevelFronts : kLevelBacks).at(std::size_t(level - 1));
+}
+
+} // namespace
+
+QString &TRegistory::folderLevelText(int level, LevelSide side) { return this->*levelMember(level, side); }
+
+const QString &TRegistory::folderLevelText(int level, LevelSide side) const
+{
+    return this->*levelMember(level, side);
+}
+
+std::array<QString, TRegistory::kFolderLevels> TRegistory::folderLevelTexts(LevelSide side) const
+{
+    std::array<QString, kFolderLevels> texts;
+    for (int level = 1; level <= kFolderLevels; ++level)
+        texts[std::size_t(level - 1)] = folderLevelText(level, side);
+    return texts;
+}
+
+QString &TRegistory::keyLabel(int n) { return this->*kKeyLabelTexts.at(std::size_t(n - 1)); }
+const QString &TRegistory::keyLabel(int n) const { return this->*kKeyLabelTexts.at(std::size_t(n - 1)); }
+bool &TRegistory::useKeyLabel(int n) { return this->*kKeyLabelUse.at(std::size_t(n - 1)); }
+bool TRegistory::useKeyLabel(int n) const { return this->*kKeyLabelUse.at(std::size_t(n - 1)); }
+
 void TRegistory::SetDefaults()
 {
     const QString home = QDir::homePath();  // stands for the drive root "C:\"

@@ -91,8 +91,14 @@ struct SettingsSaveResult {
     bool ok() const { return status == Status::Saved; }
 };
 
+// The two texts of a folder level: before and after its digit pair.
+enum class LevelSide { Front, Back };
+
 class TRegistory {
 public:
+    static constexpr int kFolderLevels = 4; // L1Front .. L4Back
+    static constexpr int kKeyLabels = 8;    // KeyLabel1 .. KeyLabel8, UseKeyLabel1 .. UseKeyLabel8
+
     TRegistory();
 
     // Every value to its default. Folder defaults are the user's home folder.
@@ -104,6 +110,18 @@ public:
     // Writes all values in table order and closes the key. Stops at the first
     // value that cannot be written.
     SettingsSaveResult Save(SettingsBackend &backend);
+
+    // The numbered families by the number in their names: level 1..4 is
+    // L<level>Front or L<level>Back, key n 1..8 is KeyLabel<n> and
+    // UseKeyLabel<n>. A number outside throws std::out_of_range.
+    QString &folderLevelText(int level, LevelSide side);
+    const QString &folderLevelText(int level, LevelSide side) const;
+    // One side of the four levels, level 1 first, as the folder scheme takes them.
+    std::array<QString, kFolderLevels> folderLevelTexts(LevelSide side) const;
+    QString &keyLabel(int n);
+    const QString &keyLabel(int n) const;
+    bool &useKeyLabel(int n);
+    bool useKeyLabel(int n) const;
 
     bool FolderClear;
     QString L1Front;

@@ -1,5 +1,6 @@
 #include "shell/identification.h"
 
+#include "folders/patientnumber.h"
 #include "text/cp932.h"
 #include "text/wholenumber.h"
 
@@ -118,12 +119,11 @@ std::optional<QString> patientNumberFromDecodedText(const QString &text)
 
 std::optional<QString> patientNumberFromFileName(const QString &file, int position)
 {
-    constexpr int kMaxDigits = 8;
     // The position counts bytes of the name in the code page.
     const QByteArray name = text::toCp932(QFileInfo(file).fileName());
     QString digits;
     if (position >= 1) {
-        for (qsizetype i = position - 1; i < name.size() && digits.size() < kMaxDigits; ++i) {
+        for (qsizetype i = position - 1; i < name.size() && digits.size() < kPatientNumberDigits; ++i) {
             const char c = name[i];
             if (c < '0' || c > '9')
                 break;

@@ -73,8 +73,8 @@ void TPdfViewerForm::Button1Click()
     if (!folder_ || !view_)
         return;
     folder_->base = settings_.Target;
-    folder_->front = {settings_.L1Front, settings_.L2Front, settings_.L3Front, settings_.L4Front};
-    folder_->back = {settings_.L1Back, settings_.L2Back, settings_.L3Back, settings_.L4Back};
+    folder_->front = settings_.folderLevelTexts(LevelSide::Front);
+    folder_->back = settings_.folderLevelTexts(LevelSide::Back);
     const ChartLookup lookup = lookUpChartFolder(PidNo->text(), *folder_);
     switch (lookup.status) {
     case ChartLookup::Status::BadNumber:

@@ -261,8 +261,8 @@ void TViewerSetForm::WriteMenuClick()
         return;
     }
     const ViewerRecord record = viewerRecordOf(
-        entries(), {settings_.L1Front, settings_.L2Front, settings_.L3Front, settings_.L4Front},
-        {settings_.L1Back, settings_.L2Back, settings_.L3Back, settings_.L4Back});
+        entries(), settings_.folderLevelTexts(LevelSide::Front),
+        settings_.folderLevelTexts(LevelSide::Back));
     if (!writeViewerFile(path, record, key.key)) {
         prompts_.error(this, QString(), cannotWriteText(path));
         return;

@@ -1,5 +1,6 @@
 #include "common/folders/patientfolders.h"
 #include "folders/dirfile.h"
+#include "folders/patientnumber.h"
 #include "support/qtprint.h"
 #include "support/tempfolder.h"
 
@@ -85,4 +86,51 @@ TEST(DirFile, ReportsFailuresInsteadOfThrowing)
     tmp.make("00/00/00/02/a.pdf");
     EXPECT_FALSE(ok.RemoveExisting("a.pdf"));
     EXPECT_FALSE(ok.FileExistsIn("a.pdf"));
+}
+
+TEST(PatientNumber, ReadsWholeNumbersWithinTheRange)
+{
+    struct Case {
+        const char16_t *text;
+        std::optional<std::int32_t> number;
+    };
+    const Case cases[] = {
+        {u"1", 1},
+        {u"99999999", 99999999},
+        {u"12345678", 12345678},
+        // The whole-number reading: leading zeros, blanks before, a sign, hexadecimal.
+        {u"00000042", 42},
+        {u"0000000099999999", 99999999},
+        {u" \t7", 7},
+        {u"+5", 5},
+        {u"$FF", 255},
+        {u"0x10", 16},
+        // Outside the range at both ends.
+        {u"0", std::nullopt},
+        {u"-1", std::nullopt},
+        {u"100000000", std::nullopt},
+        {u"2147483647", std::nullopt},
+        {u"2147483648", std::nullopt},
+        // Not a whole number.
+        {u"", std::nullopt},
+        {u" ", std::nullopt},
+        {u"12a", std::nullopt},
+        {u"1 2", std::nullopt},
+        {u"7 ", std::nullopt},
+        {u"1.0", std::nullopt},
+        {u"\uFF11\uFF12\uFF13", std::nullopt}, // full-width digits are not read
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(vexa::parsePatientNumber(text), c.number) << text.toStdString();
+    }
+}
+
+TEST(PatientNumber, FillsTheEightDigitsOfTheFolderScheme)
+{
+    TPathString p;
+    EXPECT_EQ(p.SetNumber(vexa::kLastPatientNumber), 0u);
+    EXPECT_EQ(p.RelativePath(), QStringLiteral("/A99/B99/C99/D99"));
+    EXPECT_EQ(p.SetNumber(vexa::kFirstPatientNumber), 0u);
+    EXPECT_EQ(p.RelativePath(), QStringLiteral("/A00/B00/C00/D01"));
 }

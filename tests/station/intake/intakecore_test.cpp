@@ -260,13 +260,13 @@ TEST(LoadThumbnail, OneBitPagesShrinkThroughGrey)
             }
             // The save reads the file and scales the page down to fit the
             // content area of the standard page.
-            const std::optional<pdf::PageBitmap> fitted = pdf::loadPageBitmap(file, QSize(634, 934), false, {});
+            const std::optional<pageimage::PageBitmap> fitted = pageimage::loadPageBitmap(file, QSize(634, 934), false, {});
             ASSERT_TRUE(fitted.has_value());
             EXPECT_TRUE(fitted->fitted);
             expectGrey(fitted->image, fitted->image.rect().adjusted(1, 1, -1, -1),
                        qPrintable(QStringLiteral("PDF page fitted from ") + format));
         }
-        const std::optional<pdf::PageBitmap> placed = pdf::placeImage(page.image, QSize(700, 1000), true);
+        const std::optional<pageimage::PageBitmap> placed = pageimage::placeImage(page.image, QSize(700, 1000), true);
         ASSERT_TRUE(placed.has_value());
         expectGrey(placed->image, placed->image.rect().adjusted(1, 1, -1, -1), "PDF page, stretched");
     }

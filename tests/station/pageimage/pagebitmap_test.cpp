@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace vexa::pdf;
+using namespace vexa::pageimage;
 
 namespace {
 

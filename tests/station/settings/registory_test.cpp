@@ -438,3 +438,40 @@ TEST(SettingsText, ReadsAndAssignsValuesByName)
     EXPECT_EQ(vexa::test::differingValues(copy, original), QStringList());
     EXPECT_EQ(std::bit_cast<quint64>(copy.PanelDensity), std::bit_cast<quint64>(original.PanelDensity));
 }
+
+TEST(SettingsFamilies, NumbersReachTheValuesOfTheirNames)
+{
+    TRegistory s;
+    for (int level = 1; level <= TRegistory::kFolderLevels; ++level) {
+        s.folderLevelText(level, LevelSide::Front) = QStringLiteral("F%1").arg(level);
+        s.folderLevelText(level, LevelSide::Back) = QStringLiteral("B%1").arg(level);
+    }
+    for (int n = 1; n <= TRegistory::kKeyLabels; ++n) {
+        s.keyLabel(n) = QStringLiteral("K%1").arg(n);
+        s.useKeyLabel(n) = n % 3 == 0;
+    }
+    // Read back by the stored names, not through the accessors.
+    for (int level = 1; level <= TRegistory::kFolderLevels; ++level) {
+        EXPECT_EQ(settingText(s, QStringLiteral("L%1Front").arg(level)), QStringLiteral("F%1").arg(level));
+        EXPECT_EQ(settingText(s, QStringLiteral("L%1Back").arg(level)), QStringLiteral("B%1").arg(level));
+    }
+    for (int n = 1; n <= TRegistory::kKeyLabels; ++n) {
+        EXPECT_EQ(settingText(s, QStringLiteral("KeyLabel%1").arg(n)), QStringLiteral("K%1").arg(n));
+        EXPECT_EQ(settingText(s, QStringLiteral("UseKeyLabel%1").arg(n)), QString::number(n % 3 == 0 ? 1 : 0));
+    }
+    const TRegistory &read = s;
+    EXPECT_EQ(read.folderLevelTexts(LevelSide::Front),
+              (std::array<QString, 4>{QStringLiteral("F1"), QStringLiteral("F2"), QStringLiteral("F3"),
+                                      QStringLiteral("F4")}));
+    EXPECT_EQ(read.folderLevelTexts(LevelSide::Back),
+              (std::array<QString, 4>{QStringLiteral("B1"), QStringLiteral("B2"), QStringLiteral("B3"),
+                                      QStringLiteral("B4")}));
+    EXPECT_EQ(read.keyLabel(8), QStringLiteral("K8"));
+    EXPECT_TRUE(read.useKeyLabel(6));
+
+    EXPECT_THROW(s.folderLevelText(0, LevelSide::Front), std::out_of_range);
+    EXPECT_THROW(s.folderLevelText(5, LevelSide::Back), std::out_of_range);
+    EXPECT_THROW(s.keyLabel(0), std::out_of_range);
+    EXPECT_THROW(s.keyLabel(9), std::out_of_range);
+    EXPECT_THROW(s.useKeyLabel(9), std::out_of_range);
+}

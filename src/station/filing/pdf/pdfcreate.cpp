@@ -4,6 +4,7 @@
 #include "pageimage/jpegcodec.h"
 
 #include <QFile>
+#include <QIODevice>
 
 #include <algorithm>
 #include <filesystem>
@@ -44,10 +45,21 @@ bool contentAreaWithinPixelBound(int pageWidth, int pageHeight)
 }
 
 struct TPdfCreate::Document {
-    explicit Document(const QString &path) : file(path) {}
+    // A file of the writer's own, created by begin.
+    explicit Document(const QString &path) : ownFile(std::make_unique<QFile>(path)), out(ownFile.get()), name(path)
+    {
+    }
+    // The caller's device.
+    explicit Document(QIODevice &device) : out(&device)
+    {
+        const auto *file = qobject_cast<QFileDevice *>(&device);
+        name = file ? file->fileName() : QStringLiteral("the output device");
+    }
 
-    QFile file;
-    bool created = false; // the file was created (or truncated) by us
+    std::unique_ptr<QFile> ownFile;
+    QIODevice *out = nullptr;
+    QString name;         // the file or device as failures name it
+    bool created = false; // ownFile was created (or truncated) by us
     QString error;        // the first failure; nothing more is written after it
     int width = 0;
     int height = 0;
@@ -76,7 +88,7 @@ struct TPdfCreate::Document {
     {
         if (!error.isEmpty())
             return;
-        if (file.write(data, size) != size) {
+        if (out->write(data, size) != size) {
             fail();
             return;
         }
@@ -86,7 +98,15 @@ struct TPdfCreate::Document {
     void fail()
     {
         if (error.isEmpty())
-            error = QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString());
+            error = QStringLiteral("Cannot write %1: %2").arg(name, out->errorString());
+    }
+
+    // Pages go to the disk as they are made, not into memory.
+    void flush()
+    {
+        auto *file = qobject_cast<QFileDevice *>(out);
+        if (error.isEmpty() && file && !file->flush())
+            fail();
     }
 
     void beginObject(int object)
@@ -120,7 +140,7 @@ struct TPdfCreate::Document {
     }
 };
 
-TPdfCreate::TPdfCreate(DicomPageLoader dicomLoader, Clock clock)
+TPdfCreate::TPdfCreate(pageimage::DicomPageLoader dicomLoader, Clock clock)
     : dicomLoader_(std::move(dicomLoader)), clock_(std::move(clock))
 {
 }
@@ -130,12 +150,13 @@ TPdfCreate::~TPdfCreate() { discard(); }
 void TPdfCreate::discard()
 {
     if (doc_ && doc_->created) {
-        doc_->file.close();
+        QFile &file = *doc_->ownFile;
+        file.close();
         // Only a regular file is ours to remove; a path naming a device or
         // pipe was written through, not created.
         std::error_code ignored;
-        if (std::filesystem::is_regular_file(QFile::encodeName(doc_->file.fileName()).toStdString(), ignored))
-            doc_->file.remove();
+        if (std::filesystem::is_regular_file(QFile::encodeName(file.fileName()).toStdString(), ignored))
+            file.remove();
     }
     doc_.reset();
 }
@@ -143,7 +164,18 @@ void TPdfCreate::discard()
 bool TPdfCreate::BeginDocument(const QString &path)
 {
     discard();
-    doc_ = std::make_unique<Document>(path);
+    return begin(std::make_unique<Document>(path));
+}
+
+bool TPdfCreate::BeginDocument(QIODevice &device)
+{
+    discard();
+    return begin(std::make_unique<Document>(device));
+}
+
+bool TPdfCreate::begin(std::unique_ptr<Document> doc)
+{
+    doc_ = std::move(doc);
     Document &d = *doc_;
     d.width = pageWidth;
     d.height = pageHeight;
@@ -153,34 +185,41 @@ bool TPdfCreate::BeginDocument(const QString &path)
         d.error = QStringLiteral("Page size %1 x %2 leaves no room for an image").arg(pageWidth).arg(pageHeight);
         return false;
     }
-    if (!d.file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        d.error = QStringLiteral("Cannot create %1: %2").arg(path, d.file.errorString());
+    if (d.ownFile) {
+        if (!d.ownFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            d.error = QStringLiteral("Cannot create %1: %2").arg(d.name, d.ownFile->errorString());
+            return false;
+        }
+        d.created = true;
+    } else if (!d.out->isWritable()) {
+        d.error = QStringLiteral("%1 is not open for writing").arg(d.name);
         return false;
     }
-    d.created = true;
     // The comment of high bytes marks the file as binary for transfer tools.
     d.write("%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
     return d.error.isEmpty();
 }
 
-bool TPdfCreate::AddPage(const QString &pageFile, const QStringList &noteLines)
+AddedPage TPdfCreate::AddPage(const QString &pageFile, const QStringList &noteLines)
 {
-    if (!doc_ || !doc_->error.isEmpty())
-        return false;
+    if (!doc_)
+        return {PageRefusal::NoDocument, QString()};
+    if (!doc_->error.isEmpty())
+        return {PageRefusal::DocumentFailed, QString()};
     Document &d = *doc_;
     jpegQuality = std::clamp(jpegQuality, 50, 100);
 
-    std::optional<PageBitmap> bitmap = loadPageBitmap(pageFile, d.content, stretch, dicomLoader_);
+    std::optional<pageimage::PageBitmap> bitmap = pageimage::loadPageBitmap(pageFile, d.content, stretch, dicomLoader_);
     if (!bitmap)
-        return false;
+        return {PageRefusal::Unreadable, QString()};
     const QSize size = bitmap->image.size();
     const bool grey = bitmap->image.format() == QImage::Format_Grayscale8;
     const bool fitted = bitmap->fitted;
     QString encodeError;
-    const TurboJpegBuffer jpeg = encodeJpeg(bitmap->image, jpegQuality, &encodeError);
+    const pageimage::TurboJpegBuffer jpeg = pageimage::encodeJpeg(bitmap->image, jpegQuality, &encodeError);
     bitmap.reset(); // only the compressed form is needed from here on
     if (jpeg.size() == 0)
-        return false;
+        return {PageRefusal::NotEncoded, encodeError};
 
     const int imageObject = d.newObject();
     const int contentObject = d.newObject();
@@ -221,16 +260,14 @@ bool TPdfCreate::AddPage(const QString &pageFile, const QStringList &noteLines)
     page += ">>\n";
     d.writeObject(pageObject, page);
 
-    // Pages go to the disk as they are made, not into memory.
-    if (d.error.isEmpty() && !d.file.flush())
-        d.fail();
+    d.flush();
     if (!d.error.isEmpty())
-        return false;
+        return {PageRefusal::NotWritten, QString()};
     d.pageObjects.push_back(pageObject);
     d.currentPage = int(d.pageObjects.size() - 1);
     if (fitted)
         ++d.fittedPages;
-    return true;
+    return {};
 }
 
 bool TPdfCreate::hasPageDestination() const { return doc_ && doc_->currentPage >= 0; }
@@ -290,11 +327,10 @@ PdfResult TPdfCreate::EndDocument()
         table += "trailer\n<<\n/Size " + num(qint64(d.offsets.size())) + "\n/Root " + ref(kCatalogObject)
                  + "\n/Info " + ref(kInfoObject) + "\n>>\nstartxref\n" + num(xref) + "\n%%EOF\n";
         d.write(table);
-        if (d.error.isEmpty() && !d.file.flush())
-            d.fail();
-        if (d.error.isEmpty()) {
-            d.file.close();
-            if (d.file.error() != QFileDevice::NoError)
+        d.flush();
+        if (d.error.isEmpty() && d.ownFile) {
+            d.ownFile->close();
+            if (d.ownFile->error() != QFileDevice::NoError)
                 d.fail();
         }
     }

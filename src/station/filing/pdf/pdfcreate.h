@@ -1,15 +1,17 @@
 #pragma once
 // The chart PDF writer: one page per page image, each image embedded as a
 // baseline JPEG, a closed, printable note on pages with note lines, and
-// top-level outline entries for bookmarked pages. Pages are written to the file as
-// they are added; only object offsets, page numbers and outline titles are
-// kept until the document ends.
+// top-level outline entries for bookmarked pages. Pages are written to the file
+// or device as they are added; only object offsets, page numbers and outline
+// titles are kept until the document ends.
 
 #include "pageimage/pagebitmap.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+
+class QIODevice;
 
 #include <functional>
 #include <memory>
@@ -30,11 +32,29 @@ struct PdfResult {
     int fittedPages = 0; // of those, pages scaled down to fit without stretch
 };
 
+// Why AddPage left a page out.
+enum class PageRefusal {
+    None,           // the page was added
+    NoDocument,     // no document was begun
+    DocumentFailed, // the document failed before; EndDocument says why
+    Unreadable,     // the page file cannot be read, or is beyond the page bounds
+    NotEncoded,     // the page's bitmap could not be compressed
+    NotWritten,     // writing the page failed; EndDocument says why
+};
+
+struct AddedPage {
+    PageRefusal refusal = PageRefusal::None;
+    QString detail; // with NotEncoded: the compressor's reason
+
+    bool added() const { return refusal == PageRefusal::None; }
+    explicit operator bool() const { return added(); }
+};
+
 class TPdfCreate {
 public:
     // Without a DICOM loader ".dcm" pages cannot be read; without a clock the
     // creation date is the current local time.
-    explicit TPdfCreate(DicomPageLoader dicomLoader = {}, Clock clock = {});
+    explicit TPdfCreate(pageimage::DicomPageLoader dicomLoader = {}, Clock clock = {});
     ~TPdfCreate(); // an unfinished document is discarded
     TPdfCreate(const TPdfCreate &) = delete;
     TPdfCreate &operator=(const TPdfCreate &) = delete;
@@ -51,11 +71,15 @@ public:
     // False when the file cannot be created or the page leaves no content
     // area; EndDocument then reports why.
     bool BeginDocument(const QString &path);
+    // The same written to a device the caller owns and has opened for
+    // writing; it stays open. A discarded document leaves what was written
+    // on the device to the caller.
+    bool BeginDocument(QIODevice &device);
 
     // Reads pageFile and adds one page for it, with a note when noteLines is
-    // not empty. False, and nothing added, when the image cannot be read (the
+    // not empty. Refused, and nothing added, when the image cannot be read (the
     // current page destination stays as it was) or writing failed.
-    bool AddPage(const QString &pageFile, const QStringList &noteLines);
+    AddedPage AddPage(const QString &pageFile, const QStringList &noteLines);
 
     // True once a page was added to the open document.
     bool hasPageDestination() const;
@@ -70,9 +94,10 @@ public:
 
 private:
     struct Document;
+    bool begin(std::unique_ptr<Document> doc);
     void discard();
 
-    DicomPageLoader dicomLoader_;
+    pageimage::DicomPageLoader dicomLoader_;
     Clock clock_;
     std::unique_ptr<Document> doc_;
 };

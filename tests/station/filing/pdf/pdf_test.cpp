@@ -13,6 +13,7 @@
 #include "support/qtprint.h"
 #include "support/tempfolder.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -22,6 +23,7 @@
 
 #include <unistd.h>
 
+using namespace vexa::pageimage;
 using namespace vexa::pdf;
 using namespace vexa::test;
 
@@ -524,4 +526,115 @@ TEST(PdfWriter, AWriteFailureFailsTheDocumentAndRemovesThePartialFile)
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.error.contains(out)) << result.error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(out));
+}
+
+namespace {
+
+// Takes the first room bytes, then refuses every write, as a full disk or
+// a broken pipe does.
+class FillingDevice : public QIODevice {
+public:
+    explicit FillingDevice(qint64 room) : room_(room) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (size > room_) {
+            setErrorString(QStringLiteral("no room left"));
+            return -1;
+        }
+        room_ -= size;
+        written.append(data, size);
+        return size;
+    }
+
+public:
+    QByteArray written;
+
+private:
+    qint64 room_;
+};
+
+} // namespace
+
+TEST(PdfWriter, WritesToADeviceTheBytesItWritesToAFile)
+{
+    TempFolder folder;
+    const QString page = saveImage(folder, QStringLiteral("p.png"), quadrantImage(300, 200));
+    auto addPages = [&](TPdfCreate &writer) {
+        EXPECT_TRUE(writer.AddPage(page, {QStringLiteral("note")}));
+        EXPECT_TRUE(writer.AddOutlineEntry(QStringLiteral("表紙")));
+        EXPECT_TRUE(writer.AddPage(page, {}));
+        const PdfResult result = writer.EndDocument();
+        EXPECT_TRUE(result.ok) << result.error.toStdString();
+        EXPECT_EQ(result.pages, 2);
+    };
+
+    TPdfCreate toFile({}, fixedTime);
+    ASSERT_TRUE(toFile.BeginDocument(folder.file(QStringLiteral("file.pdf"))));
+    addPages(toFile);
+
+    QBuffer buffer;
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    TPdfCreate toDevice({}, fixedTime);
+    ASSERT_TRUE(toDevice.BeginDocument(buffer));
+    addPages(toDevice);
+
+    EXPECT_EQ(buffer.data(), folder.read(QStringLiteral("file.pdf")));
+    EXPECT_TRUE(buffer.isOpen()); // the caller's device stays the caller's
+}
+
+TEST(PdfWriter, SaysWhyAPageIsRefused)
+{
+    TempFolder folder;
+    const QString good = saveImage(folder, QStringLiteral("good.png"), quadrantImage(50, 50));
+    folder.write(QStringLiteral("text.png"), QByteArray("not an image"));
+
+    {
+        TPdfCreate writer({}, fixedTime);
+        EXPECT_EQ(writer.AddPage(good, {}).refusal, PageRefusal::NoDocument);
+        ASSERT_TRUE(writer.BeginDocument(folder.file(QStringLiteral("out.pdf"))));
+        EXPECT_EQ(writer.AddPage(folder.file(QStringLiteral("missing.png")), {}).refusal, PageRefusal::Unreadable);
+        EXPECT_EQ(writer.AddPage(folder.file(QStringLiteral("text.png")), {}).refusal, PageRefusal::Unreadable);
+        // A refused page leaves the document usable.
+        const AddedPage added = writer.AddPage(good, {});
+        EXPECT_TRUE(added.added());
+        EXPECT_EQ(added.refusal, PageRefusal::None);
+        EXPECT_TRUE(writer.EndDocument().ok);
+    }
+    {
+        // The page leaves no content area: the document failed at its start.
+        TPdfCreate writer({}, fixedTime);
+        writer.pageWidth = 66;
+        EXPECT_FALSE(writer.BeginDocument(folder.file(QStringLiteral("tiny.pdf"))));
+        EXPECT_EQ(writer.AddPage(good, {}).refusal, PageRefusal::DocumentFailed);
+    }
+    {
+        // The device fills while the first page is written; later pages are
+        // refused for the failed document and EndDocument names the cause.
+        FillingDevice device(200);
+        TPdfCreate writer({}, fixedTime);
+        ASSERT_TRUE(writer.BeginDocument(device));
+        EXPECT_EQ(writer.AddPage(good, {}).refusal, PageRefusal::NotWritten);
+        EXPECT_EQ(writer.AddPage(good, {}).refusal, PageRefusal::DocumentFailed);
+        const PdfResult result = writer.EndDocument();
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.error.contains(QStringLiteral("no room left"))) << result.error.toStdString();
+        EXPECT_TRUE(device.written.startsWith("%PDF-1.5\n"));
+        EXPECT_LE(device.written.size(), 200);
+    }
+}
+
+TEST(PdfWriter, ADeviceNotOpenForWritingIsRefused)
+{
+    QBuffer buffer;
+    TPdfCreate writer({}, fixedTime);
+    EXPECT_FALSE(writer.BeginDocument(buffer));
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(writer.BeginDocument(buffer));
+    const PdfResult result = writer.EndDocument();
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.error.contains(QStringLiteral("not open for writing"))) << result.error.toStdString();
+    EXPECT_TRUE(buffer.data().isEmpty());
 }

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 
+using namespace vexa::pageimage;
 using namespace vexa::pdf;
 using namespace vexa::test;
 
