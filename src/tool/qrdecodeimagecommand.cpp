@@ -1,5 +1,6 @@
 // qr-decode for any image Qt's image readers know.
 #include "qrdecode/qrdecode.h"
+#include "qrdecode/qrdecodeimage.h"
 #include "tool/pageplane.h"
 #include "tool/processstreams.h"
 #include "tool/qrdecodecommand.h"

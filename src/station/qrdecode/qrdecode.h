@@ -44,6 +44,7 @@ public:
     // DecodedText; false on failure, the reason in ErrorMessage. Frames
     // narrower or shorter than 4 pixels fail as NoFinderPatterns.
     bool Decode(const QrPixelView &frame);
+    // The QImage form is the adapter's (qrdecodeimage.h, vexa_qrdecodeimage).
     bool Decode(const QImage &frame);
 
     // The text of the last successful decode, converted from the code page.
@@ -82,9 +83,5 @@ private:
     QByteArray decodedBytes_;
     QrDecodeResult result_;
 };
-
-// A pixel view of a QImage in a format the decoder reads directly; other
-// formats are first converted into holder, which must outlive the view.
-QrPixelView PixelViewOf(const QImage &image, QImage &holder);
 
 } // namespace vexa

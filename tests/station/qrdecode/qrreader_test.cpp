@@ -2,6 +2,7 @@
 // up, in a frame and over a whole page; the second engine's refusals and
 // its version check; where on a page the symbol is reported.
 
+#include "qrdecode/qrdecodeimage.h"
 #include "qrdecode/qrreader.h"
 #include "qrdecode/zxingreader.h"
 #include "qrsymbols.h"
