@@ -8,7 +8,6 @@
 #include "toolcommands.h"
 #include "viewerfilecommand.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -32,6 +31,7 @@ const Command kCommands[] = {
     // Reading an image needs no GUI application: the image plugins load with
     // a core one.
     {"qr-decode", [](const QStringList &args) { return vexa::runQrDecodeCommand(args); }, false},
+    {"qr-encode", [](const QStringList &args) { return vexa::runQrEncodeCommand(args); }, false},
     {"pdf", [](const QStringList &args) { return vexa::tool::runPdfCommand(args); }, true},
     {"viewerfile", vexa::tool::runViewerFileCommand, false},
 };
@@ -63,14 +63,6 @@ extern "C" int vexatoolRunCommand(int argc, char **argv)
 {
     if (argc < 2)
         return usage();
-    // The QR component is a widget, so its command runs in a widget
-    // application (on the offscreen platform unless told otherwise).
-    if (std::strcmp(argv[1], "qr-encode") == 0) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        QApplication app(argc, argv);
-        return vexa::runQrEncodeCommand(QCoreApplication::arguments().mid(2));
-    }
     for (const Command &command : kCommands) {
         if (std::strcmp(argv[1], command.name) != 0)
             continue;

@@ -1,6 +1,8 @@
 #include "tool/qrencodecommand.h"
 
-#include "cover/qrcode.h"
+#include "cover/qrencode/qrpieces.h"
+#include "cover/qrpainter.h"
+#include "text/cp932.h"
 #include "text/wholenumber.h"
 #include "tool/processstreams.h"
 
@@ -21,6 +23,9 @@ const char kUsage[] = "usage: vexatool qr-encode [--version V] [--level L|M|Q|H]
 // The fixed modes by number, as --mode names them.
 const QLatin1String kModeNames[] = {QLatin1String("numeric"), QLatin1String("alnum"), QLatin1String("byte"),
                                     QLatin1String("kanji")};
+
+// 96 dots per inch.
+constexpr int kDotsPerMeter = 3780;
 
 void WriteLine(QIODevice &device, const QString &text) { device.write(text.toUtf8() + '\n'); }
 
@@ -104,18 +109,23 @@ int runQrEncodeCommand(const QStringList &args, QIODevice &out, QIODevice &err)
     const QString text = plain[0];
     const QString output = plain.value(1);
 
-    TQRCode qr;
-    qr.SetSymbolEnabled(false);
-    qr.SetMatch(true);
-    qr.SetVersion(version);
-    qr.SetEclevel(level);
-    qr.SetEmode(mode);
-    qr.SetMasktype(mask);
-    qr.SetPxmag(module);
-    qr.SetCode(text);
-    qr.SetSymbolEnabled(true);
-    if (!qr.SymbolDisped()) {
-        if (mode >= 0 && qr.EncodeResult() == qrencode::EncodeStatus::BadData)
+    // One symbol, painted as the QR component paints it with Match on.
+    const QByteArray code = text::toCp932(text);
+    const qrencode::ConvertedCode converted = qrencode::ConvertCode(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t *>(code.constData()), size_t(code.size())),
+        false);
+    QrLayout layout;
+    layout.version = version;
+    layout.pxmag = module;
+    layout.match = true;
+    qrencode::PieceTable pieces;
+    qrencode::SplitPieces(converted.bytes, pieces);
+    qrencode::CheckPieces(converted.bytes, layout.column, pieces);
+    const QrSymbolSet symbols{converted.bytes, pieces, qrSingle, pieces.count, {version, level, mode, mask}};
+    QrPainter painter;
+    QrCanvas canvas;
+    if (!painter.Paint(symbols, layout, canvas)) {
+        if (mode >= 0 && painter.Report().status == qrencode::EncodeStatus::BadData)
             WriteLine(err, QStringLiteral("qr-encode: the text cannot be written in %1 mode").arg(kModeNames[mode]));
         else
             WriteLine(err, QStringLiteral("qr-encode: the text does not fit one symbol of version %1-%2 in this mode")
@@ -126,11 +136,16 @@ int runQrEncodeCommand(const QStringList &args, QIODevice &out, QIODevice &err)
 
     QByteArray bytes;
     if (pbm) {
-        bytes = qr.PBM().join(QLatin1Char('\n')).toLatin1() + '\n';
+        bytes = painter.TextBitmap(symbols, layout).join(QLatin1Char('\n')).toLatin1() + '\n';
     } else {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        if (!qr.Bitmap().convertToFormat(QImage::Format_RGB32).save(&buffer, "PNG")) {
+        QImage picture = canvas.bitmap.convertToFormat(QImage::Format_RGB32);
+        // Written at 96 dots per inch, the resolution the offscreen screen
+        // gives; without an application Qt would take 100.
+        picture.setDotsPerMeterX(kDotsPerMeter);
+        picture.setDotsPerMeterY(kDotsPerMeter);
+        if (!picture.save(&buffer, "PNG")) {
             WriteLine(err, QStringLiteral("qr-encode: the picture could not be made"));
             return 1;
         }

@@ -3,13 +3,12 @@
 //                    [--mask auto|0..7] [--module N] [--pbm] TEXT [OUTPUT.png]
 //
 // Encodes TEXT (converted to the system code page) into one QR Code symbol
-// with the station's QR component and writes it as the component paints it
-// with Match on, quiet zone included: a PNG file (standard output when no
-// OUTPUT is given), or with --pbm the component's text bitmap. Defaults:
-// version 1, level L, automatic segments and mask, 2 pixels per module.
-// Exit codes: 0 written, 1 the symbol does not encode (or cannot be
-// written), 2 bad usage. Needs a widget application (the component is a
-// widget).
+// and writes it as the station's QR component paints it with Match on (the
+// same QR painter), quiet zone included: a PNG file (standard output when no
+// OUTPUT is given), or with --pbm the text bitmap. Defaults: version 1,
+// level L, automatic segments and mask, 2 pixels per module. Exit codes:
+// 0 written, 1 the symbol does not encode (or cannot be written), 2 bad
+// usage. Needs no application object: nothing is written with a font.
 
 #include <QStringList>
 
