@@ -3,7 +3,6 @@
 #include "dicomcommand.h"
 #include "pdfcommand.h"
 #include "qrdecodecommand.h"
-#include "qrencodecommand.h"
 #include "toolmodule.h"
 #include "toolcommands.h"
 #include "viewerfilecommand.h"
@@ -31,7 +30,6 @@ const Command kCommands[] = {
     // Reading an image needs no GUI application: the image plugins load with
     // a core one.
     {"qr-decode", [](const QStringList &args) { return vexa::runQrDecodeCommand(args); }, false},
-    {"qr-encode", [](const QStringList &args) { return vexa::runQrEncodeCommand(args); }, false},
     {"pdf", [](const QStringList &args) { return vexa::tool::runPdfCommand(args); }, true},
     {"viewerfile", vexa::tool::runViewerFileCommand, false},
 };

@@ -1,9 +1,10 @@
 // vexatool: the station's command-line companion for administration and
 // scripting. This program starts with Qt's core module alone and loads the
-// commands from their module (see toolmodule.h), except for the quick form
-// of qr-decode.
+// commands from their module (see toolmodule.h), except for qr-encode and
+// the quick form of qr-decode.
 #include "processstreams.h"
 #include "qrdecodecommand.h"
+#include "qrencodecommand.h"
 #include "toolmodule.h"
 
 #include <QString>
@@ -60,10 +61,20 @@ std::optional<int> RunQuickQrDecode(int argc, char **argv)
         std::nullopt);
 }
 
+int RunQrEncode(int argc, char **argv)
+{
+    QStringList args;
+    for (int i = 2; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    return vexa::runQrEncodeCommand(args);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "qr-encode") == 0)
+        return RunQrEncode(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "qr-decode") == 0) {
         if (const std::optional<int> code = RunQuickQrDecode(argc, argv))
             return *code;

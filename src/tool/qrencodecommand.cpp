@@ -1,16 +1,16 @@
 #include "tool/qrencodecommand.h"
 
 #include "cover/qrencode/qrpieces.h"
-#include "cover/qrpainter.h"
+#include "cover/qrsymbols.h"
 #include "text/cp932.h"
 #include "text/wholenumber.h"
+#include "tool/pngwriter.h"
 #include "tool/processstreams.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImage>
 
 #include <algorithm>
+#include <vector>
 
 namespace vexa {
 
@@ -24,8 +24,13 @@ const char kUsage[] = "usage: vexatool qr-encode [--version V] [--level L|M|Q|H]
 const QLatin1String kModeNames[] = {QLatin1String("numeric"), QLatin1String("alnum"), QLatin1String("byte"),
                                     QLatin1String("kanji")};
 
-// 96 dots per inch.
+// The component's colours (opaque white and black) and the 96 dots per
+// inch its bitmaps had on the offscreen screen the command once ran on.
+constexpr std::uint32_t kLight = 0xffffffff;
+constexpr std::uint32_t kDark = 0xff000000;
 constexpr int kDotsPerMeter = 3780;
+// The component's default grid width, against which the piece is checked.
+constexpr int kColumns = 16;
 
 void WriteLine(QIODevice &device, const QString &text) { device.write(text.toUtf8() + '\n'); }
 
@@ -109,23 +114,18 @@ int runQrEncodeCommand(const QStringList &args, QIODevice &out, QIODevice &err)
     const QString text = plain[0];
     const QString output = plain.value(1);
 
-    // One symbol, painted as the QR component paints it with Match on.
+    // One symbol, as the QR component cuts and encodes its Code.
     const QByteArray code = text::toCp932(text);
     const qrencode::ConvertedCode converted = qrencode::ConvertCode(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t *>(code.constData()), size_t(code.size())),
         false);
-    QrLayout layout;
-    layout.version = version;
-    layout.pxmag = module;
-    layout.match = true;
     qrencode::PieceTable pieces;
     qrencode::SplitPieces(converted.bytes, pieces);
-    qrencode::CheckPieces(converted.bytes, layout.column, pieces);
+    qrencode::CheckPieces(converted.bytes, kColumns, pieces);
     const QrSymbolSet symbols{converted.bytes, pieces, qrSingle, pieces.count, {version, level, mode, mask}};
-    QrPainter painter;
-    QrCanvas canvas;
-    if (!painter.Paint(symbols, layout, canvas)) {
-        if (mode >= 0 && painter.Report().status == qrencode::EncodeStatus::BadData)
+    QrSymbolEncoder encoder;
+    if (!encoder.Encode(symbols, 1)) {
+        if (mode >= 0 && encoder.Report().status == qrencode::EncodeStatus::BadData)
             WriteLine(err, QStringLiteral("qr-encode: the text cannot be written in %1 mode").arg(kModeNames[mode]));
         else
             WriteLine(err, QStringLiteral("qr-encode: the text does not fit one symbol of version %1-%2 in this mode")
@@ -136,19 +136,21 @@ int runQrEncodeCommand(const QStringList &args, QIODevice &out, QIODevice &err)
 
     QByteArray bytes;
     if (pbm) {
-        bytes = painter.TextBitmap(symbols, layout).join(QLatin1Char('\n')).toLatin1() + '\n';
+        bytes = encoder.TextBitmap(symbols, version, module).join(QLatin1Char('\n')).toLatin1() + '\n';
     } else {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QImage picture = canvas.bitmap.convertToFormat(QImage::Format_RGB32);
-        // Written at 96 dots per inch, the resolution the offscreen screen
-        // gives; without an application Qt would take 100.
-        picture.setDotsPerMeterX(kDotsPerMeter);
-        picture.setDotsPerMeterY(kDotsPerMeter);
-        if (!picture.save(&buffer, "PNG")) {
+        // As the component paints it with Match on: the picture is the
+        // symbol with its quiet zone, light, and the dark modules on it.
+        const int side = (4 * version + 17 + 8) * module;
+        std::vector<std::uint32_t> pixels(std::size_t(side) * std::size_t(side));
+        const QrRasterView view{pixels.data(), side, side, side};
+        FillRaster(view, 0, 0, side, side, kLight);
+        DrawModules(view, encoder.Encoder(), 4 * module, 4 * module, module, kDark);
+        const std::optional<QByteArray> png = tool::EncodePng(view, kDotsPerMeter);
+        if (!png) {
             WriteLine(err, QStringLiteral("qr-encode: the picture could not be made"));
             return 1;
         }
+        bytes = *png;
     }
     if (output.isEmpty()) {
         out.write(bytes);

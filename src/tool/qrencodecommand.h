@@ -3,12 +3,13 @@
 //                    [--mask auto|0..7] [--module N] [--pbm] TEXT [OUTPUT.png]
 //
 // Encodes TEXT (converted to the system code page) into one QR Code symbol
-// and writes it as the station's QR component paints it with Match on (the
-// same QR painter), quiet zone included: a PNG file (standard output when no
-// OUTPUT is given), or with --pbm the text bitmap. Defaults: version 1,
-// level L, automatic segments and mask, 2 pixels per module. Exit codes:
-// 0 written, 1 the symbol does not encode (or cannot be written), 2 bad
-// usage. Needs no application object: nothing is written with a font.
+// and writes it as the station's QR component paints it with Match on (its
+// modules drawn by the same plain code, qrsymbols.h), quiet zone included:
+// a PNG file (standard output when no OUTPUT is given), or with --pbm the
+// text bitmap. Defaults: version 1, level L, automatic segments and mask,
+// 2 pixels per module. Exit codes: 0 written, 1 the symbol does not encode
+// (or cannot be written), 2 bad usage. Runs in the program itself, with
+// Qt's core module alone and no application object.
 
 #include <QStringList>
 

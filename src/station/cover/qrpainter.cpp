@@ -39,88 +39,50 @@ int QrLayout::GridHeight(int count) const
     return (count + column - 1) / column * CellHeight();
 }
 
-bool QrPainter::Encode(const QrSymbolSet &symbols, int s)
-{
-    const qrencode::PieceTable &pieces = symbols.pieces;
-    const int begin = pieces.offset[s - 1];
-    const int end = pieces.offset[s];
-    if (end - begin > qrencode::kMaxPieceBytes || begin < 0 || end > int(symbols.data.size()) || end < begin) {
-        report_.status = qrencode::EncodeStatus::PieceTooLong;
-        return false;
-    }
-    qrencode::AppendHeader header;
-    const bool joined = symbols.mode == qrConnect;
-    if (joined) {
-        header.index = s - 1;
-        header.total = pieces.count - 1;
-        header.parity = static_cast<std::uint8_t>(pieces.parity);
-    }
-    const std::span<const std::uint8_t> piece = symbols.data.subspan(size_t(begin), size_t(end - begin));
-    report_.status = encoder_.Encode(piece, symbols.options, joined ? &header : nullptr);
-    if (report_.status != qrencode::EncodeStatus::Ok)
-        return false;
-    report_.maskUsed = encoder_.MaskUsed();
-    if (encoder_.LastMode() >= 0)
-        report_.modeUsed = encoder_.LastMode();
-    return true;
-}
-
 void QrPainter::DrawModules(QPainter &painter, const QrLayout &layout, int cellLeft, int cellTop)
 {
     const int pxmag = layout.pxmag;
     const int ox = cellLeft + layout.spaceLeft + 4 * pxmag;
     const int oy = cellTop + layout.spaceUp + 4 * pxmag;
-    const int n = encoder_.Modules();
+    const qrencode::QrEncoder &encoder = symbols_.Encoder();
+    const int n = encoder.Modules();
     // One rectangle per horizontal run of dark modules.
     for (int r = 0; r < n; ++r) {
         int c = 0;
         while (c < n) {
-            if (!encoder_.Dark(r, c)) {
+            if (!encoder.Dark(r, c)) {
                 ++c;
                 continue;
             }
             const int start = c;
-            while (c < n && encoder_.Dark(r, c))
+            while (c < n && encoder.Dark(r, c))
                 ++c;
             painter.fillRect(ox + start * pxmag, oy + r * pxmag, (c - start) * pxmag, pxmag, layout.symbolColor);
         }
     }
 }
 
-void QrPainter::FillBitmap(QImage &bitmap, const QRect &area, const QColor &colour)
+namespace {
+
+QrRasterView RasterOf(QImage &bitmap)
 {
-    const QRect clipped = area & bitmap.rect();
-    if (clipped.isEmpty())
-        return;
-    const QRgb pixel = qPremultiply(colour.rgba());
-    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(bitmap.scanLine(y));
-        std::fill(line + clipped.left(), line + clipped.right() + 1, pixel);
-    }
+    return {reinterpret_cast<std::uint32_t *>(bitmap.bits()), bitmap.width(), bitmap.height(),
+            int(bitmap.bytesPerLine() / 4)};
 }
 
-void QrPainter::DrawModulesIntoBitmap(QImage &bitmap, const QrLayout &layout, int cellLeft, int cellTop)
+} // namespace
+
+void QrPainter::FillBitmap(QImage &bitmap, const QRect &area, const QColor &colour)
 {
-    // Straight into the bitmap's lines: one run of dark modules is one
-    // rectangle of pixels, and every module row is the same pxmag times.
+    FillRaster(RasterOf(bitmap), area.x(), area.y(), area.width(), area.height(), qPremultiply(colour.rgba()));
+}
+
+void QrPainter::DrawModulesIntoBitmap(QImage &bitmap, const qrencode::QrEncoder &encoder, const QrLayout &layout,
+                                      int cellLeft, int cellTop)
+{
     const int pxmag = layout.pxmag;
-    const int ox = cellLeft + layout.spaceLeft + 4 * pxmag;
-    const int oy = cellTop + layout.spaceUp + 4 * pxmag;
-    const int n = encoder_.Modules();
-    for (int r = 0; r < n; ++r) {
-        int c = 0;
-        while (c < n) {
-            if (!encoder_.Dark(r, c)) {
-                ++c;
-                continue;
-            }
-            const int start = c;
-            while (c < n && encoder_.Dark(r, c))
-                ++c;
-            FillBitmap(bitmap, QRect(ox + start * pxmag, oy + r * pxmag, (c - start) * pxmag, pxmag),
-                       layout.symbolColor);
-        }
-    }
+    vexa::DrawModules(RasterOf(bitmap), encoder, cellLeft + layout.spaceLeft + 4 * pxmag, cellTop + layout.spaceUp + 4 * pxmag,
+                pxmag, qPremultiply(layout.symbolColor.rgba()));
 }
 
 void QrPainter::DrawComments(QPainter &painter, const QrLayout &layout, int cellLeft, int cellTop, const QString &up,
@@ -165,7 +127,7 @@ void QrPainter::RotateBitmap(QrCanvas &canvas, int degrees)
 
 bool QrPainter::Paint(const QrSymbolSet &symbols, const QrLayout &layout, QrCanvas &canvas)
 {
-    report_ = {};
+    symbols_.StartReport();
     const int count = symbols.count;
     const bool vectorPicture = layout.VectorPicture();
     // A bitmap to paint into.
@@ -211,7 +173,7 @@ bool QrPainter::Paint(const QrSymbolSet &symbols, const QrLayout &layout, QrCanv
             up = Numbered(layout.numbering, up, s);
             down = Numbered(layout.numbering, down, s);
         }
-        if (!Encode(symbols, s)) {
+        if (!symbols_.Encode(symbols, s)) {
             allDrawn = false;
             break;
         }
@@ -257,7 +219,7 @@ bool QrPainter::Paint(const QrSymbolSet &symbols, const QrLayout &layout, QrCanv
             DrawModules(painter, layout, cellLeft, cellTop);
             DrawComments(painter, layout, cellLeft, cellTop, up, down);
         } else {
-            DrawModulesIntoBitmap(canvas.bitmap, layout, cellLeft, cellTop);
+            DrawModulesIntoBitmap(canvas.bitmap, symbols_.Encoder(), layout, cellLeft, cellTop);
             if (!up.isEmpty() || !down.isEmpty()) {
                 QPainter text(&canvas.bitmap);
                 DrawComments(text, layout, cellLeft, cellTop, up, down);
@@ -279,44 +241,7 @@ bool QrPainter::Paint(const QrSymbolSet &symbols, const QrLayout &layout, QrCanv
 
 QStringList QrPainter::TextBitmap(const QrSymbolSet &symbols, const QrLayout &layout)
 {
-    report_ = {};
-    QStringList pbm;
-    pbm << QStringLiteral("P1");
-    static const char *const kModeNames[] = {"Single Mode (Count = ", "Connect Mode (Count = ",
-                                             "Plus Mode (Count = "};
-    pbm << QString::fromLatin1(kModeNames[symbols.mode]) + QString::number(symbols.count) + QLatin1Char(')');
-    const int w = layout.SymbolWidth();
-    pbm << QStringLiteral("%1 %1").arg(w);
-    const int pxmag = layout.pxmag;
-    const int quiet = 4 * pxmag;
-    QString light;
-    for (int i = 0; i < w; ++i)
-        light += QStringLiteral(" 0");
-    QString margin;
-    for (int i = 0; i < quiet; ++i)
-        margin += QStringLiteral(" 0");
-    for (int s = 1; s <= symbols.pieces.count; ++s) {
-        if (!Encode(symbols, s))
-            break;
-        pbm << QString() << QString();
-        for (int i = 0; i < quiet; ++i)
-            pbm << light;
-        const int n = encoder_.Modules();
-        for (int r = 0; r < n; ++r) {
-            QString line = margin;
-            for (int c = 0; c < n; ++c) {
-                const QString token = encoder_.Dark(r, c) ? QStringLiteral(" 1") : QStringLiteral(" 0");
-                for (int p = 0; p < pxmag; ++p)
-                    line += token;
-            }
-            line += margin;
-            for (int p = 0; p < pxmag; ++p)
-                pbm << line;
-        }
-        for (int i = 0; i < quiet; ++i)
-            pbm << light;
-    }
-    return pbm;
+    return symbols_.TextBitmap(symbols, layout.version, layout.pxmag);
 }
 
 } // namespace vexa

@@ -2,8 +2,8 @@
 // QrPainter: encodes a grid of QR Code symbols and paints them, with their
 // quiet zone and optional comments, into a picture: a bitmap, or an SVG
 // vector picture. It knows nothing of widgets; the QR component (TQRCode)
-// keeps the properties and shows what this paints, and vexatool writes it
-// to a file.
+// keeps the properties and shows what this paints. The modules themselves
+// are drawn by the plain code of qrsymbols.h.
 //
 //   QrLayout layout;                      // version 1, 1 pixel per module
 //   layout.match = true;                  // the picture takes the grid's size
@@ -17,6 +17,7 @@
 
 #include "cover/qrencode/qrencoder.h"
 #include "cover/qrencode/qrpieces.h"
+#include "cover/qrsymbols.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -26,15 +27,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstdint>
-#include <span>
-
 class QPainter;
-class QRect;
 
 namespace vexa {
 
-enum TQRMode { qrSingle = 0, qrConnect = 1, qrPlus = 2 };
 enum TNumbering { nbrNone = 0, nbrHead = 1, nbrTail = 2, nbrIfVoid = 3 };
 enum TLocation { locLeft = 0, locCenter = 1, locRight = 2 };
 enum TPictures { picBMP = 0, picEMF = 1, picWMF = 2 };
@@ -74,15 +70,6 @@ struct QrLayout {
     bool VectorPicture() const { return match && picture != picBMP; }
 };
 
-// The symbols to paint: the data bytes cut into pieces, one a symbol.
-struct QrSymbolSet {
-    std::span<const std::uint8_t> data;
-    const qrencode::PieceTable &pieces;
-    TQRMode mode = qrSingle;  // joined symbols (qrConnect) carry the append header
-    int count = 1;            // symbols painted (the text bitmap's title names it too)
-    qrencode::SymbolOptions options;
-};
-
 // The picture painted into and the size of whatever shows it. A painting
 // with match on gives the picture the grid's size; a turned bitmap swaps
 // width and height.
@@ -93,14 +80,6 @@ struct QrCanvas {
     QSize vectorSize;   // one pixel wider and higher than `size`
 };
 
-// What the last painting or text bitmap encoded (each starts afresh).
-struct QrEncodeReport {
-    // The last symbol tried: Ok, or why it could not be encoded.
-    qrencode::EncodeStatus status = qrencode::EncodeStatus::Ok;
-    int maskUsed = -1;  // the mask of the last symbol encoded; -1 none was
-    int modeUsed = -1;  // the last segment mode any encoded symbol reported; -1 none
-};
-
 class QrPainter {
 public:
     // Encodes the symbols one after the other and draws each into its grid
@@ -108,26 +87,23 @@ public:
     // encoded (and, unless encodeOnly, drawn).
     bool Paint(const QrSymbolSet &symbols, const QrLayout &layout, QrCanvas &canvas);
 
-    // Encodes the pieces again and returns them as a plain-text bitmap
-    // ("P1", a mode line, the size, then each symbol's rows, quiet zone
-    // included), up to the first that cannot be encoded.
+    // The symbols' text bitmap (QrSymbolEncoder::TextBitmap) at the
+    // layout's version and pixels a module.
     QStringList TextBitmap(const QrSymbolSet &symbols, const QrLayout &layout);
 
-    const QrEncodeReport &Report() const { return report_; }
-    const qrencode::QrTables &Tables() const { return encoder_.Tables(); }
+    const QrEncodeReport &Report() const { return symbols_.Report(); }
+    const qrencode::QrTables &Tables() const { return symbols_.Encoder().Tables(); }
 
 private:
-    // Encodes piece s (1-based); false when it cannot be.
-    bool Encode(const QrSymbolSet &symbols, int s);
     void DrawModules(QPainter &painter, const QrLayout &layout, int cellLeft, int cellTop);
-    void DrawModulesIntoBitmap(QImage &bitmap, const QrLayout &layout, int cellLeft, int cellTop);
+    static void DrawModulesIntoBitmap(QImage &bitmap, const qrencode::QrEncoder &encoder, const QrLayout &layout,
+                                      int cellLeft, int cellTop);
     static void FillBitmap(QImage &bitmap, const QRect &area, const QColor &colour);
     static void DrawComments(QPainter &painter, const QrLayout &layout, int cellLeft, int cellTop,
                              const QString &up, const QString &down);
     static void RotateBitmap(QrCanvas &canvas, int degrees);
 
-    qrencode::QrEncoder encoder_;
-    QrEncodeReport report_;
+    QrSymbolEncoder symbols_;
 };
 
 } // namespace vexa
