@@ -5,20 +5,16 @@
 #include "text/cp932.h"
 #include "text/wholenumber.h"
 #include "tool/pngwriter.h"
-#include "tool/processstreams.h"
+#include "tool/toolcommand.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <vector>
 
-namespace vexa {
+namespace vexa::tool {
 
 namespace {
-
-const char kUsage[] = "usage: vexatool qr-encode [--version V] [--level L|M|Q|H] "
-                      "[--mode auto|numeric|alnum|byte|kanji] [--mask auto|0..7] [--module N] [--pbm] "
-                      "TEXT [OUTPUT.png]\n";
 
 // The fixed modes by number, as --mode names them.
 const QLatin1String kModeNames[] = {QLatin1String("numeric"), QLatin1String("alnum"), QLatin1String("byte"),
@@ -31,8 +27,6 @@ constexpr std::uint32_t kDark = 0xff000000;
 constexpr int kDotsPerMeter = 3780;
 // The component's default grid width, against which the piece is checked.
 constexpr int kColumns = 16;
-
-void WriteLine(QIODevice &device, const QString &text) { device.write(text.toUtf8() + '\n'); }
 
 // A whole number within the range, or nothing.
 std::optional<int> numberIn(const QString &text, int low, int high)
@@ -54,10 +48,7 @@ int runQrEncodeCommand(const QStringList &args, QIODevice &out, QIODevice &err)
     int module = 2;
     bool pbm = false;
     QStringList plain;
-    auto bad = [&err] {
-        err.write(kUsage);
-        return 2;
-    };
+    auto bad = [&err] { return writeUsage(err, kQrEncodeUsage[0]); };
     for (int i = 0; i < args.size(); ++i) {
         const QString &arg = args[i];
         const bool takesValue = arg == QLatin1String("--version") || arg == QLatin1String("--level")
@@ -126,9 +117,9 @@ int runQrEncodeCommand(const QStringList &args, QIODevice &out, QIODevice &err)
     QrSymbolEncoder encoder;
     if (!encoder.Encode(symbols, 1)) {
         if (mode >= 0 && encoder.Report().status == qrencode::EncodeStatus::BadData)
-            WriteLine(err, QStringLiteral("qr-encode: the text cannot be written in %1 mode").arg(kModeNames[mode]));
+            writeLine(err, QStringLiteral("qr-encode: the text cannot be written in %1 mode").arg(kModeNames[mode]));
         else
-            WriteLine(err, QStringLiteral("qr-encode: the text does not fit one symbol of version %1-%2 in this mode")
+            writeLine(err, QStringLiteral("qr-encode: the text does not fit one symbol of version %1-%2 in this mode")
                                .arg(version)
                                .arg(QLatin1Char("LMQH"[level])));
         return 1;
@@ -147,7 +138,7 @@ int runQrEncodeCommand(const QStringList &args, QIODevice &out, QIODevice &err)
         DrawModules(view, encoder.Encoder(), 4 * module, 4 * module, module, kDark);
         const std::optional<QByteArray> png = tool::EncodePng(view, kDotsPerMeter);
         if (!png) {
-            WriteLine(err, QStringLiteral("qr-encode: the picture could not be made"));
+            writeLine(err, QStringLiteral("qr-encode: the picture could not be made"));
             return 1;
         }
         bytes = *png;
@@ -158,16 +149,10 @@ int runQrEncodeCommand(const QStringList &args, QIODevice &out, QIODevice &err)
     }
     QFile file(output);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
-        WriteLine(err, QStringLiteral("qr-encode: cannot write %1").arg(output));
+        writeLine(err, QStringLiteral("qr-encode: cannot write %1").arg(output));
         return 1;
     }
     return 0;
 }
 
-int runQrEncodeCommand(const QStringList &args)
-{
-    return tool::runOnProcessStreams(
-        [&](QIODevice &out, QIODevice &err) { return runQrEncodeCommand(args, out, err); }, 1);
-}
-
-} // namespace vexa
+} // namespace vexa::tool

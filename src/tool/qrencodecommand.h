@@ -15,11 +15,12 @@
 
 class QIODevice;
 
-namespace vexa {
+namespace vexa::tool {
 
+inline constexpr const char *kQrEncodeUsage[] = {
+    "qr-encode [--version V] [--level L|M|Q|H] [--mode auto|numeric|alnum|byte|kanji]\n"
+    "[--mask auto|0..7] [--module N] [--pbm] TEXT [OUTPUT.png]"};
 // `args` are the arguments after the command name.
-int runQrEncodeCommand(const QStringList &args);
-// The same, writing to the given devices instead of the process's streams.
 int runQrEncodeCommand(const QStringList &args, QIODevice &out, QIODevice &err);
 
-} // namespace vexa
+} // namespace vexa::tool

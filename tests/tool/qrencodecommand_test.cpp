@@ -1,6 +1,6 @@
 // vexatool qr-encode: options, the painted symbol read back, the text
 // bitmap, and the exit codes; in-process, and once through the tool itself.
-#include "covertools.h"
+#include "station/cover/covertools.h"
 #include "cover/qrcode.h"
 #include "qrdecode/qrdecode.h"
 #include "support/qtprint.h"
@@ -16,7 +16,7 @@ namespace {
 vexa::test::ToolRun RunCommand(const QStringList &args)
 {
     return vexa::test::runInProcess([](const QStringList &a, QIODevice &out, QIODevice &err) {
-        return vexa::runQrEncodeCommand(a, out, err);
+        return vexa::tool::runQrEncodeCommand(a, out, err);
     }, args);
 }
 
