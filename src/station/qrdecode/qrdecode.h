@@ -26,14 +26,14 @@ class QImage;
 namespace vexa {
 
 struct QrDecodeResult {
-    QrCode code = QrCode::InternalFault;
+    QrDecodeStatus code = QrDecodeStatus::InternalFault;
     QByteArray bytes; // the symbol's text in the system code page; empty on failure
     QString message;  // the failure's message; empty on success and on InternalFault
     // Where the symbol lies in the frame (on success): its upper-left,
     // upper-right, lower-right and lower-left corners.
     std::array<QrPointF, 4> corners{};
 
-    bool Ok() const { return code == QrCode::Success; }
+    bool Ok() const { return code == QrDecodeStatus::Success; }
 };
 
 class TQRDecode {
@@ -73,7 +73,7 @@ public:
     const TDecorder &Decorder() const { return decorder_; }
 
 private:
-    bool Finish(QrCode code, const QByteArray &bytes, const QString &message);
+    bool Finish(QrDecodeStatus code, const QByteArray &bytes, const QString &message);
 
     TFrontImage front_;
     TDecorder decorder_;

@@ -117,7 +117,7 @@ TEST(QrSymbolReader, TheSecondEngineReadsAFrameOursRefuses)
     EXPECT_EQ(reading.engine, QrEngine::Zxing);
     EXPECT_EQ(reading.bytes, kanji);
     EXPECT_TRUE(CornersNear(reading.corners, {QrPointF{16, 16}, {132, 16}, {132, 132}, {16, 132}}, 2.0));
-    EXPECT_EQ(reading.ours.code, QrCode::NoAlignmentPattern);
+    EXPECT_EQ(reading.ours.code, QrDecodeStatus::NoAlignmentPattern);
     EXPECT_EQ(reading.ours.message, kNoAlignment);
 
     reader.SetSecondEngine(false);
