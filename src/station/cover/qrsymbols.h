@@ -65,7 +65,7 @@ struct QrRasterView {
     int stride = 0;
 };
 
-// Fills the part of the rectangle that lies in the view.
+// Fills the rectangle, clipped to the view.
 void FillRaster(const QrRasterView &view, int left, int top, int width, int height, std::uint32_t pixel);
 
 // Draws the dark modules of the symbol the encoder holds, pxmag x pxmag
