@@ -1,13 +1,13 @@
 // Cover-sheet QR codes: 1,000 version-1 symbols of patient numbers (level L,
 // 8-bit bytes, automatic mask), encoded alone with the encoder core, and
-// encoded and painted into the bitmap by the QR component as the cover
-// layout does. One iteration is the whole set; run.sh divides by 1,000.
-#include "cover/qrcode.h"
+// encoded and painted into the bitmap by the QR painter as the cover layout
+// has it done (2 pixels a module, the picture the symbol's size). One
+// iteration is the whole set; run.sh divides by 1,000.
 #include "cover/qrencode/qrencoder.h"
+#include "cover/qrencode/qrpieces.h"
+#include "cover/qrpainter.h"
 #include "patientnumbers.h"
 
-#include <QApplication>
-#include <QString>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -31,20 +31,23 @@ BENCHMARK(BM_EncodeOnly)->Unit(benchmark::kMillisecond);
 
 void BM_EncodeAndPaint(benchmark::State &state)
 {
-    std::vector<QString> numbers;
-    for (const std::string &number : patientNumbers())
-        numbers.push_back(QString::fromStdString(number));
-    vexa::TQRCode qr;
-    qr.SetMatch(true);
-    qr.SetVersion(1);
-    qr.SetEclevel(0);
-    qr.SetEmode(2);
-    qr.SetMasktype(-1);
-    qr.SetPxmag(2);
+    const std::vector<std::string> numbers = patientNumbers();
+    vexa::QrLayout layout;
+    layout.match = true;
+    layout.pxmag = 2;
+    vexa::QrPainter painter;
+    vexa::QrCanvas canvas;
+    const vexa::qrencode::SymbolOptions options{1, 0, vexa::qrencode::ModeByte, -1};
     for (auto _ : state) {
-        for (const QString &number : numbers) {
-            qr.SetCode(number);
-            benchmark::DoNotOptimize(qr.Bitmap().constBits());
+        for (const std::string &number : numbers) {
+            const auto *bytes = reinterpret_cast<const std::uint8_t *>(number.data());
+            const std::span<const std::uint8_t> data(bytes, number.size());
+            vexa::qrencode::PieceTable pieces;
+            vexa::qrencode::SplitPieces(data, pieces);
+            vexa::qrencode::CheckPieces(data, layout.column, pieces);
+            const bool drawn = painter.Paint({data, pieces, vexa::qrSingle, pieces.count, options}, layout, canvas);
+            benchmark::DoNotOptimize(drawn);
+            benchmark::DoNotOptimize(canvas.bitmap.constBits());
         }
     }
     state.SetItemsProcessed(state.iterations() * int64_t(numbers.size()));
@@ -55,9 +58,6 @@ BENCHMARK(BM_EncodeAndPaint)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

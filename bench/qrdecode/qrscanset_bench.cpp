@@ -15,6 +15,7 @@
 // Prints the counts side by side, every missed or wrong file, and the
 // RATIO lines of scripts/bench.sh. Exit code 1 when an engine read a
 // wrong text.
+#include "qrdecode/qrdecodeimage.h"
 #include "qrdecode/qrreader.h"
 
 #include <QFile>

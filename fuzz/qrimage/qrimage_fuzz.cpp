@@ -10,6 +10,7 @@
 // way the station hands over its cut frame (grey, RGB888, and RGB16, which
 // the decoder converts first).
 #include "qrdecode/qrdecode.h"
+#include "qrdecode/qrdecodeimage.h"
 #include "qrdecode/qrreader.h"
 
 #include <QImage>

@@ -47,10 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     decorder.ImageReader().FinderPattern().SetGroupingFactor(vexa::TFinderPattern::DefaultGroupingFactor
                                                              + ((flags >> 5) & 3));
     QByteArray text;
-    const vexa::QrCode code =
+    const vexa::QrDecodeStatus code =
         entry == 1 ? decorder.DecodeMatrix(plane, text) : decorder.Decode(plane, text);
     // Text only with success; a failure keeps to the decoder's codes.
-    if (code != vexa::QrCode::Success && !text.isEmpty())
+    if (code != vexa::QrDecodeStatus::Success && !text.isEmpty())
         std::abort();
     return 0;
 }

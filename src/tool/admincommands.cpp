@@ -1,4 +1,6 @@
-#include "toolcommands.h"
+#include "admincommands.h"
+
+#include "toolcommand.h"
 
 #include "database/charttable.h"
 #include "folders/pathstring.h"
@@ -9,33 +11,14 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QTextStream>
 
 namespace vexa::tool {
 
 namespace {
 
-QTextStream &out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QTextStream &err()
-{
-    static QTextStream stream(stderr);
-    return stream;
-}
-
-int badUsage(const char *line)
-{
-    err() << "usage: vexatool " << line << Qt::endl;
-    return 2;
-}
-
 // Loads the settings from a file, telling on stderr when they fell back to
 // their defaults, as the station would silently do.
-void loadSettings(TRegistory &settings, const QString &file)
+void loadSettings(TRegistory &settings, const QString &file, QIODevice &err)
 {
     RegistryFileBackend backend(file);
     const SettingsLoadResult result = settings.Load(backend);
@@ -44,40 +27,40 @@ void loadSettings(TRegistory &settings, const QString &file)
         break;
     case SettingsLoadResult::Status::KeyMissing:
         if (QFileInfo::exists(file))
-            err() << "settings: no settings key in " << file << "; defaults in use" << Qt::endl;
+            writeLine(err, QStringLiteral("settings: no settings key in ") + file + QStringLiteral("; defaults in use"));
         break;
     case SettingsLoadResult::Status::KeyNotOpened:
-        err() << "settings: cannot read " << file << "; defaults in use" << Qt::endl;
+        writeLine(err, QStringLiteral("settings: cannot read ") + file + QStringLiteral("; defaults in use"));
         break;
     case SettingsLoadResult::Status::ValueFailed:
-        err() << "settings: value " << result.failedValue << " is missing or of the wrong kind in " << file
-              << "; defaults in use" << Qt::endl;
+        writeLine(err, QStringLiteral("settings: value ") + result.failedValue
+                           + QStringLiteral(" is missing or of the wrong kind in ") + file
+                           + QStringLiteral("; defaults in use"));
         break;
     }
 }
 
 } // namespace
 
-int runInitDbCommand(const QStringList &args)
+int runInitDbCommand(const QStringList &args, QIODevice &out, QIODevice &err)
 {
     if (args.size() > 1 || (!args.isEmpty() && args[0].startsWith(QLatin1String("--"))))
-        return badUsage("init-db [DIR]");
+        return writeUsage(err, kInitDbUsage[0]);
     const QString folder = args.isEmpty() ? QCoreApplication::applicationDirPath() : args[0];
     QString error;
     if (!ChartTable::create(folder, &error)) {
-        err() << "init-db: " << error << Qt::endl;
+        writeLine(err, QStringLiteral("init-db: ") + error);
         return 1;
     }
-    out() << ChartTable::filePathIn(folder) << Qt::endl;
+    writeLine(out, ChartTable::filePathIn(folder));
     return 0;
 }
 
-int runFolderCommand(const QStringList &args)
+int runFolderCommand(const QStringList &args, QIODevice &out, QIODevice &err)
 {
-    constexpr const char *kUsage =
-        "folder [--base DIR] [--front1 T] [--back1 T] ... [--front4 T] [--back4 T] NUMBER";
+    const char *const kUsage = kFolderUsage[0];
     TRegistory settings;
-    loadSettings(settings, RegistryFileBackend::defaultPath());
+    loadSettings(settings, RegistryFileBackend::defaultPath(), err);
     TPathString path;
     path.base = settings.Target;
     path.front = settings.folderLevelTexts(LevelSide::Front);
@@ -88,7 +71,7 @@ int runFolderCommand(const QStringList &args)
         const QString &arg = args[i];
         if (arg.startsWith(QLatin1String("--"))) {
             if (i + 1 >= args.size())
-                return badUsage(kUsage);
+                return writeUsage(err, kUsage);
             const QString value = args[++i];
             if (arg == QLatin1String("--base")) {
                 path.base = value;
@@ -105,50 +88,51 @@ int runFolderCommand(const QStringList &args)
                 }
             }
             if (!matched)
-                return badUsage(kUsage);
+                return writeUsage(err, kUsage);
         } else if (number.isNull()) {
             number = arg;
         } else {
-            return badUsage(kUsage);
+            return writeUsage(err, kUsage);
         }
     }
     const auto n = text::parseWholeNumber(number);
     if (number.isNull() || !n)
-        return badUsage(kUsage);
+        return writeUsage(err, kUsage);
     if (!isPatientNumber(*n)) {
-        err() << "folder: the patient number must lie in 1..99999999" << Qt::endl;
+        writeLine(err, QStringLiteral("folder: the patient number must lie in 1..99999999"));
         return 1;
     }
     path.SetNumber(static_cast<std::uint32_t>(*n));
-    out() << path.FolderPath() << Qt::endl;
+    writeLine(out, path.FolderPath());
     return 0;
 }
 
-int runSettingsCommand(const QStringList &args)
+int runSettingsCommand(const QStringList &args, QIODevice &out, QIODevice &err)
 {
-    constexpr const char *kUsage = "settings [--file PATH] [--set NAME=VALUE]...";
+    const char *const kUsage = kSettingsUsage[0];
     QString file = RegistryFileBackend::defaultPath();
     QStringList assignments;
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (i + 1 >= args.size())
-            return badUsage(kUsage);
+            return writeUsage(err, kUsage);
         if (args[i] == QLatin1String("--file"))
             file = args[++i];
         else if (args[i] == QLatin1String("--set"))
             assignments << args[++i];
         else
-            return badUsage(kUsage);
+            return writeUsage(err, kUsage);
     }
 
     TRegistory settings;
-    loadSettings(settings, file);
+    loadSettings(settings, file, err);
     for (const QString &assignment : assignments) {
         const qsizetype eq = assignment.indexOf(QLatin1Char('='));
         if (eq <= 0)
-            return badUsage(kUsage);
+            return writeUsage(err, kUsage);
         const QString name = assignment.left(eq);
         if (!setSettingText(settings, name, assignment.mid(eq + 1))) {
-            err() << "settings: cannot set " << name << " to \"" << assignment.mid(eq + 1) << '"' << Qt::endl;
+            writeLine(err, QStringLiteral("settings: cannot set ") + name + QStringLiteral(" to \"") + assignment.mid(eq + 1)
+                               + QLatin1Char('"'));
             return 1;
         }
     }
@@ -156,18 +140,17 @@ int runSettingsCommand(const QStringList &args)
         RegistryFileBackend backend(file);
         const SettingsSaveResult saved = settings.Save(backend);
         if (!saved.ok()) {
-            err() << "settings: cannot write " << file
-                  << (saved.failedValue.isEmpty() ? QString() : QStringLiteral(" (value %1)").arg(saved.failedValue))
-                  << Qt::endl;
+            writeLine(err, QStringLiteral("settings: cannot write ") + file
+                               + (saved.failedValue.isEmpty() ? QString()
+                                                              : QStringLiteral(" (value %1)").arg(saved.failedValue)));
             return 1;
         }
     }
     for (const SettingInfo &info : settingsTable()) {
         const QString name = QString::fromLatin1(info.name);
-        out() << name << '\t' << settingKindName(info.kind) << '\t' << settingText(settings, name).value_or(QString())
-              << '\n';
+        writeLine(out, name + QLatin1Char('\t') + settingKindName(info.kind) + QLatin1Char('\t')
+                           + settingText(settings, name).value_or(QString()));
     }
-    out().flush();
     return 0;
 }
 

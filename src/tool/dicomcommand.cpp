@@ -2,24 +2,17 @@
 
 #include "dicom/dcmtkframe.h"
 #include "dicom/dicomimage.h"
-#include "tool/processstreams.h"
+#include "tool/toolcommand.h"
 
 #include <QIODevice>
 
-namespace vexa {
+namespace vexa::tool {
 
 namespace {
 
-void writeLine(QIODevice &device, const QString &line)
-{
-    device.write(line.toUtf8());
-    device.write("\n");
-}
-
 int usage(QIODevice &err)
 {
-    writeLine(err, QStringLiteral("usage: vexatool dicom [--png OUT.png] FILE"));
-    return 2;
+    return writeUsage(err, kDicomUsage[0]);
 }
 
 } // namespace
@@ -81,10 +74,4 @@ int runDicomCommand(const QStringList &args, QIODevice &out, QIODevice &err)
     return 0;
 }
 
-int runDicomCommand(const QStringList &args)
-{
-    return tool::runOnProcessStreams(
-        [&](QIODevice &out, QIODevice &err) { return runDicomCommand(args, out, err); }, 1);
-}
-
-} // namespace vexa
+} // namespace vexa::tool

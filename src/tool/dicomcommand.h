@@ -12,12 +12,10 @@
 
 class QIODevice;
 
-namespace vexa {
+namespace vexa::tool {
 
+inline constexpr const char *kDicomUsage[] = {"dicom [--png OUT.png] FILE"};
 // `args` are the arguments after the command name.
-int runDicomCommand(const QStringList &args);
-
-// The same, writing to the given devices instead of stdout and stderr.
 int runDicomCommand(const QStringList &args, QIODevice &out, QIODevice &err);
 
-} // namespace vexa
+} // namespace vexa::tool

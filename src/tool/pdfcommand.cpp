@@ -1,5 +1,7 @@
 #include "tool/pdfcommand.h"
 
+#include "tool/toolcommand.h"
+
 #include "dicom/dicompage.h"
 #include "filing/pdf/pdfcreate.h"
 #include "text/wholenumber.h"
@@ -9,7 +11,6 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -18,10 +19,6 @@
 namespace vexa::tool {
 
 namespace {
-
-constexpr const char *kUsage =
-    "usage: vexatool pdf --output OUT.pdf [--width W] [--height H] [--quality Q] [--stretch] "
-    "(--page FILE [--bookmark TEXT] [--note LINE]...)...\n";
 
 struct PageArg {
     QString file;
@@ -38,17 +35,10 @@ struct PdfArgs {
     std::vector<PageArg> pages;
 };
 
-void printError(const QString &text)
+int usage(QIODevice &err, const QString &why)
 {
-    std::fputs(text.toLocal8Bit().constData(), stderr);
-    std::fputc('\n', stderr);
-}
-
-int usage(const QString &why)
-{
-    printError(QStringLiteral("vexatool pdf: ") + why);
-    std::fputs(kUsage, stderr);
-    return 2;
+    writeLine(err, QStringLiteral("vexatool pdf: ") + why);
+    return writeUsage(err, kPdfUsage[0]);
 }
 
 // Fills *out; on bad usage returns the reason.
@@ -127,16 +117,16 @@ vexa::pageimage::DicomPageLoader dicomPageLoaderForTool()
     };
 }
 
-int runPdfCommand(const QStringList &args)
+int runPdfCommand(const QStringList &args, QIODevice &out, QIODevice &err)
 {
-    return runPdfCommand(args, dicomPageLoaderForTool());
+    return runPdfCommand(args, out, err, dicomPageLoaderForTool());
 }
 
-int runPdfCommand(const QStringList &args, const vexa::pageimage::DicomPageLoader &dicomLoader)
+int runPdfCommand(const QStringList &args, QIODevice &, QIODevice &err, const vexa::pageimage::DicomPageLoader &dicomLoader)
 {
     PdfArgs parsed;
     if (const std::optional<QString> bad = parse(args, &parsed))
-        return usage(*bad);
+        return usage(err, *bad);
 
     // The document is written beside the output under a temporary name and
     // renamed over it only when complete, so a failed run never leaves a
@@ -147,7 +137,7 @@ int runPdfCommand(const QStringList &args, const vexa::pageimage::DicomPageLoade
         QTemporaryFile reserve(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
         reserve.setAutoRemove(false);
         if (!reserve.open()) {
-            printError(QStringLiteral("vexatool pdf: cannot write in %1: %2")
+            writeLine(err, QStringLiteral("vexatool pdf: cannot write in %1: %2")
                            .arg(target.absolutePath(), reserve.errorString()));
             return 1;
         }
@@ -166,13 +156,13 @@ int runPdfCommand(const QStringList &args, const vexa::pageimage::DicomPageLoade
     for (const PageArg &page : begun ? parsed.pages : std::vector<PageArg>()) {
         const bool added = writer.AddPage(page.file, page.notes).added();
         if (!added)
-            printError(QStringLiteral("vexatool pdf: left out %1 (cannot be read)").arg(page.file));
+            writeLine(err, QStringLiteral("vexatool pdf: left out %1 (cannot be read)").arg(page.file));
         if (added && page.bookmark && !page.bookmark->isEmpty())
             writer.AddOutlineEntry(*page.bookmark);
     }
     const vexa::pdf::PdfResult result = writer.EndDocument();
     if (!result.ok) {
-        printError(QStringLiteral("vexatool pdf: ") + result.error);
+        writeLine(err, QStringLiteral("vexatool pdf: ") + result.error);
         return 1;
     }
 
@@ -181,7 +171,7 @@ int runPdfCommand(const QStringList &args, const vexa::pageimage::DicomPageLoade
                             QFile::encodeName(target.absoluteFilePath()).toStdString(), error);
     if (error) {
         QFile::remove(temporary);
-        printError(QStringLiteral("vexatool pdf: cannot write %1: %2")
+        writeLine(err, QStringLiteral("vexatool pdf: cannot write %1: %2")
                        .arg(target.absoluteFilePath(), QString::fromStdString(error.message())));
         return 1;
     }

@@ -6,18 +6,22 @@
 
 #include <QStringList>
 
+class QIODevice;
+
 namespace vexa::tool {
 
-// args are the words after "pdf":
-//   --output OUT.pdf [--width W] [--height H] [--quality Q] [--stretch]
-//   (--page FILE [--bookmark TEXT] [--note LINE]...)...
-// Returns 0 when the file was written, 1 when writing failed (the reason on
-// stderr), 2 on bad usage (a usage line on stderr).
-int runPdfCommand(const QStringList &args);
+// args are the words after "pdf". Returns 0 when the file was written, 1
+// when writing failed (the reason on err), 2 on bad usage (a usage line on
+// err); nothing is written to out.
+inline constexpr const char *kPdfUsage[] = {
+    "pdf --output OUT.pdf [--width W] [--height H] [--quality Q] [--stretch]\n"
+    "(--page FILE [--bookmark TEXT] [--note LINE]...)..."};
+int runPdfCommand(const QStringList &args, QIODevice &out, QIODevice &err);
 
-// The same with the reader for ".dcm" pages given; the one-argument form
-// uses dicomPageLoaderForTool().
-int runPdfCommand(const QStringList &args, const vexa::pageimage::DicomPageLoader &dicomLoader);
+// The same with the reader for ".dcm" pages given; the form above uses
+// dicomPageLoaderForTool().
+int runPdfCommand(const QStringList &args, QIODevice &out, QIODevice &err,
+                  const vexa::pageimage::DicomPageLoader &dicomLoader);
 
 // The loader the pdf command reads ".dcm" pages with: frame 1 through the
 // station's DICOM reader.

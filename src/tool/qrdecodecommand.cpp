@@ -6,14 +6,11 @@
 #include "qrdecode/qrreader.h"
 #include "text/cp932.h"
 #include "tool/pageplane.h"
+#include "tool/toolcommand.h"
 
 #include <QIODevice>
 
-namespace vexa {
-
-namespace {
-void WriteLine(QIODevice &device, const QString &text) { device.write(text.toUtf8() + '\n'); }
-} // namespace
+namespace vexa::tool {
 
 std::optional<QrDecodeArgs> parseQrDecodeArgs(const QStringList &args)
 {
@@ -38,8 +35,7 @@ std::optional<QrDecodeArgs> parseQrDecodeArgs(const QStringList &args)
 
 int printQrDecodeUsage(QIODevice &err)
 {
-    err.write("usage: vexatool qr-decode [--page] [--raw] IMAGE\n");
-    return 2;
+    return writeUsage(err, kQrDecodeUsage[0]);
 }
 
 int decodeAndPrint(const QrPixelView &image, const QrDecodeArgs &args, QIODevice &out, QIODevice &err)
@@ -50,13 +46,13 @@ int decodeAndPrint(const QrPixelView &image, const QrDecodeArgs &args, QIODevice
     if (!reading.Ok()) {
         const QString message = reading.ours.message;
         // An internal fault carries no message of its own.
-        WriteLine(err, message.isEmpty() ? QStringLiteral("qr-decode: the symbol could not be decoded") : message);
+        writeLine(err, message.isEmpty() ? QStringLiteral("qr-decode: the symbol could not be decoded") : message);
         return 1;
     }
     if (args.raw)
         out.write(reading.bytes);
     else
-        WriteLine(out, text::fromCp932(reading.bytes));
+        writeLine(out, text::fromCp932(reading.bytes));
     return 0;
 }
 
@@ -65,10 +61,10 @@ std::optional<int> runQuickQrDecodeCommand(const QStringList &args, QIODevice &o
     const std::optional<QrDecodeArgs> parsed = parseQrDecodeArgs(args);
     if (!parsed)
         return std::nullopt; // the full form prints the usage line
-    tool::PagePlane plane;
-    if (!tool::ReadPagePlane(parsed->path, plane))
+    PagePlane plane;
+    if (!ReadPagePlane(parsed->path, plane))
         return std::nullopt;
     return decodeAndPrint(plane.View(), *parsed, out, err);
 }
 
-} // namespace vexa
+} // namespace vexa::tool

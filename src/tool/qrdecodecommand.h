@@ -17,13 +17,14 @@
 class QIODevice;
 
 namespace vexa {
-
 struct QrPixelView;
+}
 
+namespace vexa::tool {
+
+inline constexpr const char *kQrDecodeUsage[] = {"qr-decode [--page] [--raw] IMAGE"};
 // `args` are the arguments after the command name. Any image format Qt's
 // image readers know.
-int runQrDecodeCommand(const QStringList &args);
-// The same, writing to the given devices instead of the process's streams.
 int runQrDecodeCommand(const QStringList &args, QIODevice &out, QIODevice &err);
 
 // The quick form, without Qt's GUI module: PNG and JPEG files read straight
@@ -46,4 +47,4 @@ int printQrDecodeUsage(QIODevice &err);
 // reason; the exit code.
 int decodeAndPrint(const QrPixelView &image, const QrDecodeArgs &args, QIODevice &out, QIODevice &err);
 
-} // namespace vexa
+} // namespace vexa::tool

@@ -1,14 +1,14 @@
 // qr-decode for any image Qt's image readers know.
 #include "qrdecode/qrdecode.h"
+#include "qrdecode/qrdecodeimage.h"
 #include "tool/pageplane.h"
-#include "tool/processstreams.h"
 #include "tool/qrdecodecommand.h"
 
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 
-namespace vexa {
+namespace vexa::tool {
 
 namespace {
 // The format of a page image told by its first bytes, or empty. Naming it
@@ -55,10 +55,4 @@ int runQrDecodeCommand(const QStringList &args, QIODevice &out, QIODevice &err)
     return decodeAndPrint(PixelViewOf(image, holder), *parsed, out, err);
 }
 
-int runQrDecodeCommand(const QStringList &args)
-{
-    return tool::runOnProcessStreams(
-        [&](QIODevice &out, QIODevice &err) { return runQrDecodeCommand(args, out, err); }, 1);
-}
-
-} // namespace vexa
+} // namespace vexa::tool

@@ -1,28 +1,32 @@
 #include "tool/qrencodecommand.h"
 
-#include "cover/qrcode.h"
+#include "cover/qrencode/qrpieces.h"
+#include "cover/qrsymbols.h"
+#include "text/cp932.h"
 #include "text/wholenumber.h"
-#include "tool/processstreams.h"
+#include "tool/pngwriter.h"
+#include "tool/toolcommand.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImage>
 
 #include <algorithm>
+#include <vector>
 
-namespace vexa {
+namespace vexa::tool {
 
 namespace {
-
-const char kUsage[] = "usage: vexatool qr-encode [--version V] [--level L|M|Q|H] "
-                      "[--mode auto|numeric|alnum|byte|kanji] [--mask auto|0..7] [--module N] [--pbm] "
-                      "TEXT [OUTPUT.png]\n";
 
 // The fixed modes by number, as --mode names them.
 const QLatin1String kModeNames[] = {QLatin1String("numeric"), QLatin1String("alnum"), QLatin1String("byte"),
                                     QLatin1String("kanji")};
 
-void WriteLine(QIODevice &device, const QString &text) { device.write(text.toUtf8() + '\n'); }
+// The component's colours (opaque white and black) and the 96 dots per
+// inch its bitmaps had on the offscreen screen the command once ran on.
+constexpr std::uint32_t kLight = 0xffffffff;
+constexpr std::uint32_t kDark = 0xff000000;
+constexpr int kDotsPerMeter = 3780;
+// The component's default grid width, against which the piece is checked.
+constexpr int kColumns = 16;
 
 // A whole number within the range, or nothing.
 std::optional<int> numberIn(const QString &text, int low, int high)
@@ -44,10 +48,7 @@ int runQrEncodeCommand(const QStringList &args, QIODevice &out, QIODevice &err)
     int module = 2;
     bool pbm = false;
     QStringList plain;
-    auto bad = [&err] {
-        err.write(kUsage);
-        return 2;
-    };
+    auto bad = [&err] { return writeUsage(err, kQrEncodeUsage[0]); };
     for (int i = 0; i < args.size(); ++i) {
         const QString &arg = args[i];
         const bool takesValue = arg == QLatin1String("--version") || arg == QLatin1String("--level")
@@ -104,21 +105,21 @@ int runQrEncodeCommand(const QStringList &args, QIODevice &out, QIODevice &err)
     const QString text = plain[0];
     const QString output = plain.value(1);
 
-    TQRCode qr;
-    qr.SetSymbolEnabled(false);
-    qr.SetMatch(true);
-    qr.SetVersion(version);
-    qr.SetEclevel(level);
-    qr.SetEmode(mode);
-    qr.SetMasktype(mask);
-    qr.SetPxmag(module);
-    qr.SetCode(text);
-    qr.SetSymbolEnabled(true);
-    if (!qr.SymbolDisped()) {
-        if (mode >= 0 && qr.EncodeResult() == qrencode::EncodeStatus::BadData)
-            WriteLine(err, QStringLiteral("qr-encode: the text cannot be written in %1 mode").arg(kModeNames[mode]));
+    // One symbol, as the QR component cuts and encodes its Code.
+    const QByteArray code = text::toCp932(text);
+    const qrencode::ConvertedCode converted = qrencode::ConvertCode(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t *>(code.constData()), size_t(code.size())),
+        false);
+    qrencode::PieceTable pieces;
+    qrencode::SplitPieces(converted.bytes, pieces);
+    qrencode::CheckPieces(converted.bytes, kColumns, pieces);
+    const QrSymbolSet symbols{converted.bytes, pieces, qrSingle, pieces.count, {version, level, mode, mask}};
+    QrSymbolEncoder encoder;
+    if (!encoder.Encode(symbols, 1)) {
+        if (mode >= 0 && encoder.Report().status == qrencode::EncodeStatus::BadData)
+            writeLine(err, QStringLiteral("qr-encode: the text cannot be written in %1 mode").arg(kModeNames[mode]));
         else
-            WriteLine(err, QStringLiteral("qr-encode: the text does not fit one symbol of version %1-%2 in this mode")
+            writeLine(err, QStringLiteral("qr-encode: the text does not fit one symbol of version %1-%2 in this mode")
                                .arg(version)
                                .arg(QLatin1Char("LMQH"[level])));
         return 1;
@@ -126,14 +127,21 @@ int runQrEncodeCommand(const QStringList &args, QIODevice &out, QIODevice &err)
 
     QByteArray bytes;
     if (pbm) {
-        bytes = qr.PBM().join(QLatin1Char('\n')).toLatin1() + '\n';
+        bytes = encoder.TextBitmap(symbols, version, module).join(QLatin1Char('\n')).toLatin1() + '\n';
     } else {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!qr.Bitmap().convertToFormat(QImage::Format_RGB32).save(&buffer, "PNG")) {
-            WriteLine(err, QStringLiteral("qr-encode: the picture could not be made"));
+        // As the component paints it with Match on: the picture is the
+        // symbol with its quiet zone, light, and the dark modules on it.
+        const int side = (4 * version + 17 + 8) * module;
+        std::vector<std::uint32_t> pixels(std::size_t(side) * std::size_t(side));
+        const QrRasterView view{pixels.data(), side, side, side};
+        FillRaster(view, 0, 0, side, side, kLight);
+        DrawModules(view, encoder.Encoder(), 4 * module, 4 * module, module, kDark);
+        const std::optional<QByteArray> png = tool::EncodePng(view, kDotsPerMeter);
+        if (!png) {
+            writeLine(err, QStringLiteral("qr-encode: the picture could not be made"));
             return 1;
         }
+        bytes = *png;
     }
     if (output.isEmpty()) {
         out.write(bytes);
@@ -141,16 +149,10 @@ int runQrEncodeCommand(const QStringList &args, QIODevice &out, QIODevice &err)
     }
     QFile file(output);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
-        WriteLine(err, QStringLiteral("qr-encode: cannot write %1").arg(output));
+        writeLine(err, QStringLiteral("qr-encode: cannot write %1").arg(output));
         return 1;
     }
     return 0;
 }
 
-int runQrEncodeCommand(const QStringList &args)
-{
-    return tool::runOnProcessStreams(
-        [&](QIODevice &out, QIODevice &err) { return runQrEncodeCommand(args, out, err); }, 1);
-}
-
-} // namespace vexa
+} // namespace vexa::tool

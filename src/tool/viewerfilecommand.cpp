@@ -1,5 +1,7 @@
 #include "viewerfilecommand.h"
 
+#include "toolcommand.h"
+
 #include "settings/registory.h"
 #include "settings/registryfilebackend.h"
 #include "text/cp932.h"
@@ -9,39 +11,28 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextStream>
 
 namespace vexa::tool {
 
 namespace {
 
-constexpr const char *kUsage =
+// The command's own bad-usage text: all three forms, laid out for a
+// terminal and naming every level option, unlike the overview's lines.
+constexpr char kUsage[] =
     "usage: vexatool viewerfile dump [--show-passwords] [--key-file KEYFILE] FILE\n"
     "       vexatool viewerfile write FILE --base PATH [--user NUMBER:PASSWORD]...\n"
     "                [--front1 T] [--back1 T] ... [--front4 T] [--back4 T] [--key-file KEYFILE]\n"
-    "       vexatool viewerfile new-key KEYFILE";
+    "       vexatool viewerfile new-key KEYFILE\n";
 
-QTextStream &out()
+int badUsage(QIODevice &err)
 {
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QTextStream &err()
-{
-    static QTextStream stream(stderr);
-    return stream;
-}
-
-int badUsage()
-{
-    err() << kUsage << Qt::endl;
+    err.write(kUsage);
     return 2;
 }
 
-int fail(const QString &reason)
+int fail(QIODevice &err, const QString &reason)
 {
-    err() << "viewerfile: " << reason << Qt::endl;
+    writeLine(err, QStringLiteral("viewerfile: ") + reason);
     return 1;
 }
 
@@ -51,10 +42,10 @@ ViewerKeySource keyFor(const QString &keyFile)
     return keyFile.isEmpty() ? loadViewerKey(QCoreApplication::applicationDirPath()) : loadViewerKeyFile(keyFile);
 }
 
-void printRecord(const ViewerRecord &record, bool showPasswords)
+void printRecord(const ViewerRecord &record, bool showPasswords, QIODevice &out)
 {
-    auto line = [](const QString &name, const QByteArray &value) {
-        out() << name << '\t' << text::fromCp932(value) << '\n';
+    auto line = [&out](const QString &name, const QByteArray &value) {
+        writeLine(out, name + QLatin1Char('\t') + text::fromCp932(value));
     };
     line(QStringLiteral("version"), record.version);
     line(QStringLiteral("base"), record.basePath);
@@ -69,12 +60,12 @@ void printRecord(const ViewerRecord &record, bool showPasswords)
             password = text::fromCp932(slot.password);
         else if (!slot.password.isEmpty())
             password = QStringLiteral("(hidden)");
-        out() << "user" << (user + 1) << '\t' << text::fromCp932(slot.number) << '\t' << password << '\n';
+        writeLine(out, QStringLiteral("user%1\t").arg(user + 1) + text::fromCp932(slot.number) + QLatin1Char('\t')
+                           + password);
     }
-    out().flush();
 }
 
-int dump(const QStringList &args)
+int dump(const QStringList &args, QIODevice &out, QIODevice &err)
 {
     bool showPasswords = false;
     QString keyFile;
@@ -85,33 +76,33 @@ int dump(const QStringList &args)
             showPasswords = true;
         } else if (arg == QLatin1String("--key-file")) {
             if (i + 1 >= args.size() || !keyFile.isEmpty())
-                return badUsage();
+                return badUsage(err);
             keyFile = args[++i];
         } else if (arg.startsWith(QLatin1Char('-')) || !file.isEmpty() || arg.isEmpty()) {
-            return badUsage();
+            return badUsage(err);
         } else {
             file = arg;
         }
     }
     if (file.isEmpty())
-        return badUsage();
+        return badUsage(err);
     const ViewerKeySource key = keyFor(keyFile);
     if (!key.ok())
-        return fail(viewerKeyProblemText(key));
+        return fail(err, viewerKeyProblemText(key));
     const ViewerFileRead read = readViewerFile(file, key.key);
     switch (read.status) {
     case ViewerFileRead::Status::CannotRead:
-        return fail(QStringLiteral("cannot read %1").arg(file));
+        return fail(err, QStringLiteral("cannot read %1").arg(file));
     case ViewerFileRead::Status::BadVersion:
-        return fail(QStringLiteral("%1: version error (a wrong key, or a damaged or cut file)").arg(file));
+        return fail(err, QStringLiteral("%1: version error (a wrong key, or a damaged or cut file)").arg(file));
     case ViewerFileRead::Status::Ok:
         break;
     }
-    printRecord(read.record, showPasswords);
+    printRecord(read.record, showPasswords, out);
     return 0;
 }
 
-int write(const QStringList &args)
+int write(const QStringList &args, QIODevice &out, QIODevice &err)
 {
     TRegistory settings;
     {
@@ -129,12 +120,12 @@ int write(const QStringList &args)
         const QString &arg = args[i];
         if (!arg.startsWith(QLatin1String("--"))) {
             if (!file.isEmpty() || arg.isEmpty())
-                return badUsage();
+                return badUsage(err);
             file = arg;
             continue;
         }
         if (i + 1 >= args.size())
-            return badUsage();
+            return badUsage(err);
         const QString value = args[++i];
         if (arg == QLatin1String("--base")) {
             entries.basePath = value;
@@ -144,7 +135,7 @@ int write(const QStringList &args)
         } else if (arg == QLatin1String("--user")) {
             const qsizetype colon = value.indexOf(QLatin1Char(':'));
             if (colon < 0 || users >= kViewerUserSlots)
-                return badUsage();
+                return badUsage(err);
             entries.numbers[users] = value.left(colon);
             entries.passwords[users] = value.mid(colon + 1);
             ++users;
@@ -160,11 +151,11 @@ int write(const QStringList &args)
                 }
             }
             if (!matched)
-                return badUsage();
+                return badUsage(err);
         }
     }
     if (file.isEmpty() || !haveBase)
-        return badUsage();
+        return badUsage(err);
 
     // What the station's boxes would refuse while typing is refused here.
     QStringList texts = {entries.basePath};
@@ -174,70 +165,71 @@ int write(const QStringList &args)
         texts << front[level] << back[level];
     for (const QString &t : texts)
         if (!text::fitsCp932(t))
-            return fail(QStringLiteral("\"%1\" has characters the code page CP932 cannot hold").arg(t));
+            return fail(err, QStringLiteral("\"%1\" has characters the code page CP932 cannot hold").arg(t));
 
     const ViewerCheck check = checkViewerEntries(entries);
     if (check.status == ViewerCheck::Status::BadUser)
-        return fail(QStringLiteral("user %1: the number must read as a whole number from 1 to 99999999 "
+        return fail(err, QStringLiteral("user %1: the number must read as a whole number from 1 to 99999999 "
                                    "and the password have at most %2 bytes")
                         .arg(check.user + 1)
                         .arg(kViewerMaxPasswordBytes));
     if (check.status == ViewerCheck::Status::BadBasePath)
-        return fail(QStringLiteral("the base path must have at least %1 bytes").arg(kViewerMinBasePathBytes));
+        return fail(err, QStringLiteral("the base path must have at least %1 bytes").arg(kViewerMinBasePathBytes));
     if (text::cp932Length(entries.basePath) > kViewerBasePathCapacity)
-        err() << "viewerfile: note: the base path is cut to " << kViewerBasePathCapacity << " bytes" << Qt::endl;
+        writeLine(err, QStringLiteral("viewerfile: note: the base path is cut to %1 bytes").arg(kViewerBasePathCapacity));
     for (int level = 0; level < 4; ++level)
         if (text::cp932Length(front[level]) > kViewerLevelCapacity || text::cp932Length(back[level]) > kViewerLevelCapacity)
-            err() << "viewerfile: note: level " << (level + 1) << " texts are cut to " << kViewerLevelCapacity
-                  << " bytes" << Qt::endl;
+            writeLine(err, QStringLiteral("viewerfile: note: level %1 texts are cut to %2 bytes")
+                               .arg(level + 1)
+                               .arg(kViewerLevelCapacity));
 
     const ViewerKeySource key = keyFor(keyFile);
     if (!key.ok())
-        return fail(viewerKeyProblemText(key));
+        return fail(err, viewerKeyProblemText(key));
     const ViewerRecord record = viewerRecordOf(entries, front, back);
     if (!writeViewerFile(file, record, key.key))
-        return fail(QStringLiteral("cannot write %1").arg(file));
+        return fail(err, QStringLiteral("cannot write %1").arg(file));
     // What the viewer will read back, passwords left out.
     const ViewerFileRead written = readViewerFile(file, key.key);
     if (written.status != ViewerFileRead::Status::Ok)
-        return fail(QStringLiteral("%1 does not read back").arg(file));
-    printRecord(written.record, false);
+        return fail(err, QStringLiteral("%1 does not read back").arg(file));
+    printRecord(written.record, false, out);
     return 0;
 }
 
-int newKey(const QStringList &args)
+int newKey(const QStringList &args, QIODevice &out, QIODevice &err)
 {
     if (args.size() != 1 || args[0].startsWith(QLatin1Char('-')) || args[0].isEmpty())
-        return badUsage();
+        return badUsage(err);
     const QString &path = args[0];
     if (QFileInfo::exists(path))
-        return fail(QStringLiteral("%1 exists; a key file is never overwritten").arg(path));
+        return fail(err, QStringLiteral("%1 exists; a key file is never overwritten").arg(path));
     QFile file(path);
     // Readable by its owner only: whoever has the key reads the passwords.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return fail(QStringLiteral("cannot write %1").arg(path));
+        return fail(err, QStringLiteral("cannot write %1").arg(path));
     const QByteArray text = viewerKeyFileText(randomViewerKey());
     if (file.write(text) != text.size() || !file.flush())
-        return fail(QStringLiteral("cannot write %1").arg(path));
-    out() << path << Qt::endl;
+        return fail(err, QStringLiteral("cannot write %1").arg(path));
+    writeLine(out, path);
     return 0;
 }
 
 } // namespace
 
-int runViewerFileCommand(const QStringList &args)
+int runViewerFileCommand(const QStringList &args, QIODevice &out, QIODevice &err)
 {
     if (args.isEmpty())
-        return badUsage();
+        return badUsage(err);
     const QString sub = args[0];
     const QStringList rest = args.mid(1);
     if (sub == QLatin1String("dump"))
-        return dump(rest);
+        return dump(rest, out, err);
     if (sub == QLatin1String("write"))
-        return write(rest);
+        return write(rest, out, err);
     if (sub == QLatin1String("new-key"))
-        return newKey(rest);
-    return badUsage();
+        return newKey(rest, out, err);
+    return badUsage(err);
 }
 
 } // namespace vexa::tool

@@ -13,9 +13,17 @@
 // Exit codes: 0 done, 1 failed (reason on stderr), 2 bad usage.
 #include <QStringList>
 
+class QIODevice;
+
 namespace vexa::tool {
 
+inline constexpr const char *kViewerFileUsage[] = {
+    "viewerfile dump [--show-passwords] [--key-file KEYFILE] FILE",
+    "viewerfile write FILE --base PATH [--user NUMBER:PASSWORD]... [--front1 T] ... [--back4 T]\n"
+    "[--key-file KEYFILE]",
+    "viewerfile new-key KEYFILE"};
+
 // args are the words after "viewerfile".
-int runViewerFileCommand(const QStringList &args);
+int runViewerFileCommand(const QStringList &args, QIODevice &out, QIODevice &err);
 
 } // namespace vexa::tool

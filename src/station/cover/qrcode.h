@@ -1,8 +1,9 @@
 #pragma once
 // TQRCode: the QR Code component. It turns its Code into one symbol or a
 // grid of up to 1024 symbols (joined by structured append, or independent)
-// and paints them with their quiet zone and optional comments into its own
-// picture: a bitmap, or an SVG vector picture. It also gives the symbols as
+// and has them painted (QrPainter) with their quiet zone and optional
+// comments into its own picture: a bitmap, or an SVG vector picture. The
+// picture and the control take each other's size. It also gives the symbols as
 // a text bitmap (PBM), copies its picture to the clipboard, takes a new Code
 // from it, and can follow every text copied to the clipboard (ClipWatch).
 //
@@ -18,6 +19,7 @@
 
 #include "cover/qrencode/qrencoder.h"
 #include "cover/qrencode/qrpieces.h"
+#include "cover/qrpainter.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -29,14 +31,7 @@
 #include <functional>
 #include <vector>
 
-class QPainter;
-
 namespace vexa {
-
-enum TQRMode { qrSingle = 0, qrConnect = 1, qrPlus = 2 };
-enum TNumbering { nbrNone = 0, nbrHead = 1, nbrTail = 2, nbrIfVoid = 3 };
-enum TLocation { locLeft = 0, locCenter = 1, locRight = 2 };
-enum TPictures { picBMP = 0, picEMF = 1, picWMF = 2 };
 
 class TQRCode;
 // Sender, and whether the change or painting was started by the clipboard
@@ -63,43 +58,43 @@ public:
     void SetMode(int mode);
     int Count() const { return count_; }
     void SetCount(int count);
-    int Column() const { return column_; }
+    int Column() const { return layout_.column; }
     void SetColumn(int column);
     int Parity() const { return parity_; }
     // Piece k's first byte (0..Count); the pieces of the last painting.
     int Offset(int k) const { return pieces_.offset[k]; }
-    TNumbering Numbering() const { return numbering_; }
+    TNumbering Numbering() const { return layout_.numbering; }
     void SetNumbering(int numbering);
-    QString CommentUp() const { return commentUp_; }
+    QString CommentUp() const { return layout_.commentUp; }
     void SetCommentUp(const QString &text);
-    TLocation CommentUpLoc() const { return commentUpLoc_; }
+    TLocation CommentUpLoc() const { return layout_.commentUpLoc; }
     void SetCommentUpLoc(int location);
-    QString CommentDown() const { return commentDown_; }
+    QString CommentDown() const { return layout_.commentDown; }
     void SetCommentDown(const QString &text);
-    TLocation CommentDownLoc() const { return commentDownLoc_; }
+    TLocation CommentDownLoc() const { return layout_.commentDownLoc; }
     void SetCommentDownLoc(int location);
 
-    int SymbolWidth() const;
-    int SymbolWidthS() const { return SymbolWidth() + symbolSpaceLeft_ + symbolSpaceRight_; }
-    int SymbolWidthA() const;
+    int SymbolWidth() const { return layout_.SymbolWidth(); }
+    int SymbolWidthS() const { return layout_.CellWidth(); }
+    int SymbolWidthA() const { return layout_.GridWidth(count_); }
     int SymbolHeight() const { return SymbolWidth(); }
-    int SymbolHeightS() const { return SymbolHeight() + symbolSpaceUp_ + symbolSpaceDown_; }
-    int SymbolHeightA() const;
-    int QuietZone() const { return 4 * pxmag_; }
-    int SymbolLeft() const { return symbolLeft_; }
+    int SymbolHeightS() const { return layout_.CellHeight(); }
+    int SymbolHeightA() const { return layout_.GridHeight(count_); }
+    int QuietZone() const { return 4 * layout_.pxmag; }
+    int SymbolLeft() const { return layout_.left; }
     void SetSymbolLeft(int value);
-    int SymbolTop() const { return symbolTop_; }
+    int SymbolTop() const { return layout_.top; }
     void SetSymbolTop(int value);
-    int SymbolSpaceUp() const { return symbolSpaceUp_; }
+    int SymbolSpaceUp() const { return layout_.spaceUp; }
     void SetSymbolSpaceUp(int value);
-    int SymbolSpaceDown() const { return symbolSpaceDown_; }
+    int SymbolSpaceDown() const { return layout_.spaceDown; }
     void SetSymbolSpaceDown(int value);
-    int SymbolSpaceLeft() const { return symbolSpaceLeft_; }
+    int SymbolSpaceLeft() const { return layout_.spaceLeft; }
     void SetSymbolSpaceLeft(int value);
-    int SymbolSpaceRight() const { return symbolSpaceRight_; }
+    int SymbolSpaceRight() const { return layout_.spaceRight; }
     void SetSymbolSpaceRight(int value);
 
-    int Version() const { return version_; }
+    int Version() const { return layout_.version; }
     void SetVersion(int version);
     int Emode() const { return emode_; }
     void SetEmode(int mode);
@@ -110,9 +105,9 @@ public:
     void SetMasktype(int mask);
     int MasktypeR() const { return masktypeR_; }
     int Capacity() const;
-    int Pxmag() const { return pxmag_; }
+    int Pxmag() const { return layout_.pxmag; }
     void SetPxmag(int pixels);
-    int Angle() const { return angle_; }
+    int Angle() const { return layout_.angle; }
     void SetAngle(int degrees);
 
     // Re-encodes the symbols of the last painting and returns them as a
@@ -120,23 +115,23 @@ public:
     // list belongs to the component.
     const QStringList &PBM();
 
-    bool Match() const { return match_; }
+    bool Match() const { return layout_.match; }
     void SetMatch(bool on);
-    const QFont &ComFont() const { return comFont_; }
+    const QFont &ComFont() const { return layout_.font; }
     // Copies the font; nullptr and the component's own font are ignored.
     void SetComFont(const QFont *font);
-    bool Transparent() const { return transparent_; }
+    bool Transparent() const { return layout_.transparent; }
     void SetTransparent(bool on);
-    QColor SymbolColor() const { return symbolColor_; }
+    QColor SymbolColor() const { return layout_.symbolColor; }
     void SetSymbolColor(const QColor &colour);
-    QColor BackColor() const { return backColor_; }
+    QColor BackColor() const { return layout_.backColor; }
     void SetBackColor(const QColor &colour);
-    TPictures SymbolPicture() const { return symbolPicture_; }
+    TPictures SymbolPicture() const { return layout_.picture; }
     void SetSymbolPicture(int picture);
     bool SymbolEnabled() const { return symbolEnabled_; }
     void SetSymbolEnabled(bool on);
-    bool SymbolDebug() const { return symbolDebug_; }
-    void SetSymbolDebug(bool on) { symbolDebug_ = on; }
+    bool SymbolDebug() const { return layout_.encodeOnly; }
+    void SetSymbolDebug(bool on) { layout_.encodeOnly = on; }
     bool SymbolDisped() const { return symbolDisped_; }
     // Why the last painting's symbol could not be encoded (Ok when it was,
     // or when no symbol was tried).
@@ -152,11 +147,11 @@ public:
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool on);
     // The bitmap (null while the picture is a vector picture or empty).
-    const QImage &Bitmap() const { return bitmap_; }
+    const QImage &Bitmap() const { return canvas_.bitmap; }
     // The vector picture as SVG (empty unless SymbolPicture is picEMF or
     // picWMF), and its size: one pixel wider and higher than the control.
-    const QByteArray &VectorPicture() const { return vector_; }
-    QSize VectorSize() const { return vectorSize_; }
+    const QByteArray &VectorPicture() const { return canvas_.vector; }
+    QSize VectorSize() const { return canvas_.vectorSize; }
 
     TNotifyWatchEvent OnChangeCode;
     TNotifyWatchEvent OnPaintSymbol;
@@ -178,16 +173,10 @@ protected:
 
 private:
     void ConvertCode();
-    qrencode::SymbolOptions Options() const;
-    // Encodes piece s (1-based) of the piece table; false when it cannot be.
-    bool EncodePiece(int s);
-    void DrawModules(QPainter &painter, int cellLeft, int cellTop);
-    void DrawModulesIntoBitmap(int cellLeft, int cellTop);
-    void FillBitmap(const QRect &area, const QColor &colour);
-    void DrawComments(QPainter &painter, int cellLeft, int cellTop, const QString &up, const QString &down);
-    void RotateBitmap(int degrees);
+    QrSymbolSet Symbols() const;
+    // Takes over what the painter's last encoding reports.
+    void TakeReport();
     void ClipboardChanged();
-    QString Numbered(const QString &comment, int symbol) const;
 
     QString code_;
     std::vector<std::uint8_t> data_;
@@ -196,35 +185,16 @@ private:
     bool binaryOperation_ = false;
     TQRMode mode_ = qrSingle;
     int count_ = 1;
-    int column_ = 16;
     int parity_ = 0;
-    TNumbering numbering_ = nbrIfVoid;
-    QString commentUp_;
-    TLocation commentUpLoc_ = locLeft;
-    QString commentDown_;
-    TLocation commentDownLoc_ = locLeft;
-    int symbolLeft_ = 0;
-    int symbolTop_ = 0;
-    int symbolSpaceUp_ = 0;
-    int symbolSpaceDown_ = 0;
-    int symbolSpaceLeft_ = 0;
-    int symbolSpaceRight_ = 0;
-    int version_ = 1;
+    // Where and how the symbols are drawn, and the picture they are drawn in.
+    QrLayout layout_;
+    QrCanvas canvas_;
     int emode_ = -1;
     int emodeR_ = -1;
     int eclevel_ = 0;
     int masktype_ = -1;
     int masktypeR_ = -1;
-    int pxmag_ = 1;
-    int angle_ = 0;
-    bool match_ = false;
-    QFont comFont_;
-    bool transparent_ = false;
-    QColor symbolColor_ = Qt::black;
-    QColor backColor_ = Qt::white;
-    TPictures symbolPicture_ = picBMP;
     bool symbolEnabled_ = true;
-    bool symbolDebug_ = false;
     bool symbolDisped_ = false;
     bool clearOption_ = false;
     bool clipWatch_ = false;
@@ -233,12 +203,8 @@ private:
     bool watch_ = false;  // the current change came from the clipboard watch
 
     qrencode::PieceTable pieces_;
-    int currentSymbol_ = 1;
-    qrencode::QrEncoder encoder_;
+    QrPainter painter_;
     QStringList pbm_;
-    QImage bitmap_;
-    QByteArray vector_;
-    QSize vectorSize_;
     QMetaObject::Connection clipboardConnection_;
 };
 

@@ -110,12 +110,13 @@ bool TAlignmentPattern::Find(const TPlaneBoolean &plane, QrPointF estimate, doub
     return best >= 0;
 }
 
-QrCode TAlignmentPattern::Search(const TPlaneBoolean &plane, const QrFinder &ul, const QrFinder &ur,
+QrDecodeStatus TAlignmentPattern::Search(const TPlaneBoolean &plane, const QrFinder &ul, const QrFinder &ur,
                                  const QrFinder &dl, double moduleSize, int version)
 {
     estimate = Estimate(ul, ur, dl, version);
     centre = QrPointF();
-    return Find(plane, estimate, moduleSize, 4 * moduleSize, centre) ? QrCode::Success : QrCode::NoAlignmentPattern;
+    return Find(plane, estimate, moduleSize, 4 * moduleSize, centre) ? QrDecodeStatus::Success
+                                                                      : QrDecodeStatus::NoAlignmentPattern;
 }
 
 } // namespace vexa

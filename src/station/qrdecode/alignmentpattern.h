@@ -26,7 +26,7 @@ class TAlignmentPattern {
 public:
     // NoAlignmentPattern when no pattern lies within four modules of the
     // estimate.
-    QrCode Search(const TPlaneBoolean &plane, const QrFinder &ul, const QrFinder &ur, const QrFinder &dl,
+    QrDecodeStatus Search(const TPlaneBoolean &plane, const QrFinder &ul, const QrFinder &ur, const QrFinder &dl,
                   double moduleSize, int version);
 
     QrPointF estimate; // from the finders

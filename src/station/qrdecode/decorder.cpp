@@ -30,7 +30,7 @@ void TDecorder::SetErrorCode(int code)
         errorCode_ = code;
 }
 
-void TDecorder::Fail(QrCode code)
+void TDecorder::Fail(QrDecodeStatus code)
 {
     SetErrorCode(static_cast<int>(code));
     message_ = MessageOf(static_cast<int>(code));
@@ -66,7 +66,7 @@ std::vector<TIntegers> TDecorder::SplitBlocks(const TIntegers &codewords, int bl
     return result;
 }
 
-QrCode TDecorder::DecodeMatrix(const TPlaneBoolean &matrix, QByteArray &text)
+QrDecodeStatus TDecorder::DecodeMatrix(const TPlaneBoolean &matrix, QByteArray &text)
 {
     text.clear();
     codewords.clear();
@@ -74,8 +74,8 @@ QrCode TDecorder::DecodeMatrix(const TPlaneBoolean &matrix, QByteArray &text)
     dataCodewordCount = 0;
     blocks.clear();
     if (!symbol.Load(matrix)) {
-        Fail(QrCode::UnsupportedVersion);
-        return QrCode::UnsupportedVersion;
+        Fail(QrDecodeStatus::UnsupportedVersion);
+        return QrDecodeStatus::UnsupportedVersion;
     }
     symbol.ReadFormatInformation();
     symbol.Unmask();
@@ -95,8 +95,8 @@ QrCode TDecorder::DecodeMatrix(const TPlaneBoolean &matrix, QByteArray &text)
         consistent = consistent && reedSolomon_.Consistent(block, ecPerBlock);
     }
     if (!consistent) {
-        Fail(QrCode::UncorrectableData);
-        return QrCode::UncorrectableData;
+        Fail(QrDecodeStatus::UncorrectableData);
+        return QrDecodeStatus::UncorrectableData;
     }
     // Only the data codewords go to the parser, so a stream that fills the
     // data capacity without a terminator ends there instead of running on
@@ -108,18 +108,18 @@ QrCode TDecorder::DecodeMatrix(const TPlaneBoolean &matrix, QByteArray &text)
     }
     TDataBlockReader parser(dataCodewords, symbol.version);
     text = parser.Parse();
-    return QrCode::Success;
+    return QrDecodeStatus::Success;
 }
 
-QrCode TDecorder::Decode(const TPlaneBoolean &plane, QByteArray &text)
+QrDecodeStatus TDecorder::Decode(const TPlaneBoolean &plane, QByteArray &text)
 {
     text.clear();
     message_.clear();
     errorCode_ = 0;
-    const QrCode located = reader_.Locate(plane);
-    if (located == QrCode::InternalFault)
+    const QrDecodeStatus located = reader_.Locate(plane);
+    if (located == QrDecodeStatus::InternalFault)
         return located;
-    if (located != QrCode::Success) {
+    if (located != QrDecodeStatus::Success) {
         Fail(located);
         return located;
     }
@@ -128,19 +128,19 @@ QrCode TDecorder::Decode(const TPlaneBoolean &plane, QByteArray &text)
     // tried after it. A wrong version cannot pass the error correction, so
     // the failure reported is the one at the version located.
     const int locatedVersion = reader_.version;
-    QrCode first = QrCode::Success;
+    QrDecodeStatus first = QrDecodeStatus::Success;
     for (const int v : {locatedVersion, locatedVersion - 1, locatedVersion + 1}) {
         if (v < 1 || v > 6)
             continue;
-        QrCode code = reader_.Sample(plane, v);
-        if (code == QrCode::Success)
+        QrDecodeStatus code = reader_.Sample(plane, v);
+        if (code == QrDecodeStatus::Success)
             code = DecodeMatrix(reader_.matrix, text);
-        if (code == QrCode::Success) {
+        if (code == QrDecodeStatus::Success) {
             message_.clear();
             errorCode_ = 0;
             return code;
         }
-        if (first == QrCode::Success)
+        if (first == QrDecodeStatus::Success)
             first = code;
     }
     text.clear();

@@ -19,12 +19,12 @@ public:
     // then at its neighbours. Success with the bytes in text, or the
     // failure at the version the finders give, with its message (none for
     // InternalFault).
-    QrCode Decode(const TPlaneBoolean &plane, QByteArray &text);
+    QrDecodeStatus Decode(const TPlaneBoolean &plane, QByteArray &text);
 
     // The symbol side alone, from a module matrix. UnsupportedVersion for a
     // matrix that is not a symbol of version 1 to 6; UncorrectableData when
     // a block is still inconsistent after correction.
-    QrCode DecodeMatrix(const TPlaneBoolean &matrix, QByteArray &text);
+    QrDecodeStatus DecodeMatrix(const TPlaneBoolean &matrix, QByteArray &text);
 
     // 0..10; other values leave the code unchanged.
     void SetErrorCode(int code);
@@ -49,7 +49,7 @@ public:
     std::vector<TIntegers> blocks;
 
 private:
-    void Fail(QrCode code);
+    void Fail(QrDecodeStatus code);
 
     TImageReader reader_;
     TReedSolomon reedSolomon_;

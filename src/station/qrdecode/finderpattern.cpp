@@ -326,7 +326,7 @@ int TFinderPattern::ReadVersionInformation(const TPlaneBoolean &plane, const QrF
     return 0;
 }
 
-QrCode TFinderPattern::Search(const TPlaneBoolean &plane, std::int64_t scale)
+QrDecodeStatus TFinderPattern::Search(const TPlaneBoolean &plane, std::int64_t scale)
 {
     found.clear();
     ul = ur = dl = QrFinder();
@@ -340,7 +340,7 @@ QrCode TFinderPattern::Search(const TPlaneBoolean &plane, std::int64_t scale)
     // patterns, are as good as each other and refused.
     constexpr std::size_t kMostPatterns = 12;
     if (found.size() < 3 || found.size() > kMostPatterns)
-        return QrCode::NoFinderPatterns;
+        return QrDecodeStatus::NoFinderPatterns;
     double best = 0;
     double second = 0;
     for (std::size_t i = 0; i < found.size(); ++i)
@@ -365,13 +365,13 @@ QrCode TFinderPattern::Search(const TPlaneBoolean &plane, std::int64_t scale)
             }
     if (best <= 0 || second * 2 > best) {
         ul = ur = dl = QrFinder();
-        return QrCode::NoFinderPatterns;
+        return QrDecodeStatus::NoFinderPatterns;
     }
     moduleSize = ModuleSize(ul, ur, dl);
     estimatedVersion = version = EstimateVersion(ul, ur, dl, moduleSize);
     if (version > 6)
         version = ReadVersionInformation(plane, ul, ur, dl, moduleSize);
-    return QrCode::Success;
+    return QrDecodeStatus::Success;
 }
 
 } // namespace vexa

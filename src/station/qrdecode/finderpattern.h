@@ -37,7 +37,7 @@ public:
     // (two symbols, or four lone patterns, are refused); for a version
     // estimate above 6 the version comes from the version information (0
     // when it cannot be read).
-    QrCode Search(const TPlaneBoolean &plane, std::int64_t scale);
+    QrDecodeStatus Search(const TPlaneBoolean &plane, std::int64_t scale);
 
     // Results of the last search.
     std::vector<QrFinder> found;

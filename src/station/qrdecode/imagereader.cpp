@@ -32,7 +32,7 @@ bool TImageReader::Map(const QrFinder &ul, const QrFinder &ur, const QrFinder &d
                        {ul.centre, ur.centre, dl.centre, corner});
 }
 
-QrCode TImageReader::SampleMatrix(const TPlaneBoolean &plane, const QrProjection &mapping, int modules,
+QrDecodeStatus TImageReader::SampleMatrix(const TPlaneBoolean &plane, const QrProjection &mapping, int modules,
                                   TPlaneBoolean &matrix)
 {
     matrix.Resize(modules, modules);
@@ -42,15 +42,15 @@ QrCode TImageReader::SampleMatrix(const TPlaneBoolean &plane, const QrProjection
             // (Comparisons with a NaN fail, so a broken mapping is refused.)
             if (!(p.x >= 0 && p.y >= 0 && p.x < plane.Width() && p.y < plane.Height())) {
                 matrix.Resize(0, 0);
-                return QrCode::SamplingFailed;
+                return QrDecodeStatus::SamplingFailed;
             }
             matrix.Set(x, y, plane.Get(static_cast<int>(p.x), static_cast<int>(p.y)));
         }
     }
-    return QrCode::Success;
+    return QrDecodeStatus::Success;
 }
 
-QrCode TImageReader::Locate(const TPlaneBoolean &plane)
+QrDecodeStatus TImageReader::Locate(const TPlaneBoolean &plane)
 {
     scale = 0;
     version = 0;
@@ -61,46 +61,46 @@ QrCode TImageReader::Locate(const TPlaneBoolean &plane)
     // Only frames of tens of thousands of pixels come below 2^1; no scale
     // suits them.
     if (exponent < 1)
-        return QrCode::InternalFault;
+        return QrDecodeStatus::InternalFault;
     scale = std::int64_t(1) << exponent;
 
-    const QrCode found = finder_.Search(plane, scale);
-    if (found != QrCode::Success)
+    const QrDecodeStatus found = finder_.Search(plane, scale);
+    if (found != QrDecodeStatus::Success)
         return found;
     version = finder_.version;
     if (version < 1 || version > 6)
-        return QrCode::UnsupportedVersion;
-    return QrCode::Success;
+        return QrDecodeStatus::UnsupportedVersion;
+    return QrDecodeStatus::Success;
 }
 
-QrCode TImageReader::Sample(const TPlaneBoolean &plane, int v)
+QrDecodeStatus TImageReader::Sample(const TPlaneBoolean &plane, int v)
 {
     matrix.Resize(0, 0);
     moduleCount = 0;
     if (v < 1 || v > 6)
-        return QrCode::UnsupportedVersion;
+        return QrDecodeStatus::UnsupportedVersion;
     const TFinderPattern &f = finder_;
     bool mapped = false;
     if (v == 1) {
         mapped = Map(f.ul, f.ur, f.dl, nullptr, v, mapping);
     } else {
-        const QrCode aligned = alignment_.Search(plane, f.ul, f.ur, f.dl, f.moduleSize, v);
-        if (aligned != QrCode::Success)
+        const QrDecodeStatus aligned = alignment_.Search(plane, f.ul, f.ur, f.dl, f.moduleSize, v);
+        if (aligned != QrDecodeStatus::Success)
             return aligned;
         mapped = Map(f.ul, f.ur, f.dl, &alignment_.centre, v, mapping);
     }
     if (!mapped)
-        return QrCode::SamplingFailed;
-    const QrCode sampled = SampleMatrix(plane, mapping, 4 * v + 17, matrix);
-    if (sampled == QrCode::Success)
+        return QrDecodeStatus::SamplingFailed;
+    const QrDecodeStatus sampled = SampleMatrix(plane, mapping, 4 * v + 17, matrix);
+    if (sampled == QrDecodeStatus::Success)
         moduleCount = matrix.Width();
     return sampled;
 }
 
-QrCode TImageReader::Read(const TPlaneBoolean &plane)
+QrDecodeStatus TImageReader::Read(const TPlaneBoolean &plane)
 {
-    const QrCode located = Locate(plane);
-    return located == QrCode::Success ? Sample(plane, version) : located;
+    const QrDecodeStatus located = Locate(plane);
+    return located == QrDecodeStatus::Success ? Sample(plane, version) : located;
 }
 
 } // namespace vexa

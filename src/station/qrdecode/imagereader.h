@@ -24,12 +24,12 @@ public:
 
     // The finder patterns and the version. Versions other than 1 to 6 are
     // refused with UnsupportedVersion.
-    QrCode Locate(const TPlaneBoolean &plane);
+    QrDecodeStatus Locate(const TPlaneBoolean &plane);
     // The module matrix of the located symbol read as the given version
     // (1 to 6): NoAlignmentPattern or SamplingFailed on failure.
-    QrCode Sample(const TPlaneBoolean &plane, int version);
+    QrDecodeStatus Sample(const TPlaneBoolean &plane, int version);
     // Both, at the version located.
-    QrCode Read(const TPlaneBoolean &plane);
+    QrDecodeStatus Read(const TPlaneBoolean &plane);
 
     // Results of the last run.
     std::int64_t scale = 0;
@@ -49,7 +49,7 @@ public:
                     int version, QrProjection &mapping);
     // The pixel at the centre of every module; SamplingFailed when one lies
     // outside the plane.
-    static QrCode SampleMatrix(const TPlaneBoolean &plane, const QrProjection &mapping, int modules,
+    static QrDecodeStatus SampleMatrix(const TPlaneBoolean &plane, const QrProjection &mapping, int modules,
                                TPlaneBoolean &matrix);
 
 private:

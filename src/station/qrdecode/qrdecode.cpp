@@ -16,30 +16,31 @@ void TQRDecode::SetFuzzy(int fuzzy)
 
 QString TQRDecode::DecodedText() const { return text::fromCp932(decodedBytes_); }
 
-bool TQRDecode::Finish(QrCode code, const QByteArray &bytes, const QString &message)
+bool TQRDecode::Finish(QrDecodeStatus code, const QByteArray &bytes, const QString &message)
 {
     result_.code = code;
     result_.bytes = bytes;
     result_.message = message;
     result_.corners = {};
-    if (code == QrCode::Success) {
+    if (code == QrDecodeStatus::Success) {
         decodedBytes_ = bytes;
         const TImageReader &reader = decorder_.ImageReader();
         const double n = reader.moduleCount;
         result_.corners = {reader.mapping.Map(0, 0), reader.mapping.Map(n, 0), reader.mapping.Map(n, n),
                            reader.mapping.Map(0, n)};
     }
-    return code == QrCode::Success;
+    return code == QrDecodeStatus::Success;
 }
 
 bool TQRDecode::Decode(const QrPixelView &frame)
 {
     binary_.Resize(0, 0);
     if (!TFrontImage::Greyscale(frame, grey_))
-        return Finish(QrCode::InternalFault, {}, {});
+        return Finish(QrDecodeStatus::InternalFault, {}, {});
     if (grey_.Width() < 4 || grey_.Height() < 4) {
         grey_.Resize(0, 0);
-        return Finish(QrCode::NoFinderPatterns, {}, TDecorder::MessageOf(int(QrCode::NoFinderPatterns)));
+        return Finish(QrDecodeStatus::NoFinderPatterns, {},
+                      TDecorder::MessageOf(int(QrDecodeStatus::NoFinderPatterns)));
     }
     // First with thresholds from each pixel's neighbourhood; what that
     // cannot read is tried again with one threshold per area of the frame,
@@ -47,21 +48,21 @@ bool TQRDecode::Decode(const QrPixelView &frame)
     // first pass's reason is reported.
     QByteArray text;
     front_.BinariseLocal(grey_, binary_);
-    QrCode code = decorder_.Decode(binary_, text);
+    QrDecodeStatus code = decorder_.Decode(binary_, text);
     QString message = decorder_.Message();
-    if (code != QrCode::Success) {
+    if (code != QrDecodeStatus::Success) {
         TPlaneBoolean second;
         front_.Binarise(grey_, second);
         QByteArray secondText;
-        if (decorder_.Decode(second, secondText) == QrCode::Success) {
+        if (decorder_.Decode(second, secondText) == QrDecodeStatus::Success) {
             binary_ = std::move(second);
-            code = QrCode::Success;
+            code = QrDecodeStatus::Success;
             text = secondText;
             message.clear();
         }
     }
     grey_.Resize(0, 0);
-    return Finish(code, code == QrCode::Success ? text : QByteArray(), message);
+    return Finish(code, code == QrDecodeStatus::Success ? text : QByteArray(), message);
 }
 
 } // namespace vexa

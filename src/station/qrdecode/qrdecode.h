@@ -26,14 +26,14 @@ class QImage;
 namespace vexa {
 
 struct QrDecodeResult {
-    QrCode code = QrCode::InternalFault;
+    QrDecodeStatus code = QrDecodeStatus::InternalFault;
     QByteArray bytes; // the symbol's text in the system code page; empty on failure
     QString message;  // the failure's message; empty on success and on InternalFault
     // Where the symbol lies in the frame (on success): its upper-left,
     // upper-right, lower-right and lower-left corners.
     std::array<QrPointF, 4> corners{};
 
-    bool Ok() const { return code == QrCode::Success; }
+    bool Ok() const { return code == QrDecodeStatus::Success; }
 };
 
 class TQRDecode {
@@ -44,6 +44,7 @@ public:
     // DecodedText; false on failure, the reason in ErrorMessage. Frames
     // narrower or shorter than 4 pixels fail as NoFinderPatterns.
     bool Decode(const QrPixelView &frame);
+    // The QImage form is the adapter's (qrdecodeimage.h, vexa_qrdecodeimage).
     bool Decode(const QImage &frame);
 
     // The text of the last successful decode, converted from the code page.
@@ -72,7 +73,7 @@ public:
     const TDecorder &Decorder() const { return decorder_; }
 
 private:
-    bool Finish(QrCode code, const QByteArray &bytes, const QString &message);
+    bool Finish(QrDecodeStatus code, const QByteArray &bytes, const QString &message);
 
     TFrontImage front_;
     TDecorder decorder_;
@@ -82,9 +83,5 @@ private:
     QByteArray decodedBytes_;
     QrDecodeResult result_;
 };
-
-// A pixel view of a QImage in a format the decoder reads directly; other
-// formats are first converted into holder, which must outlive the view.
-QrPixelView PixelViewOf(const QImage &image, QImage &holder);
 
 } // namespace vexa

@@ -1,5 +1,7 @@
 // The QImage side of the decoder: kept apart from the core so that a
 // program reading its frames without Qt's GUI module does not load it.
+#include "qrdecode/qrdecodeimage.h"
+
 #include "qrdecode/qrdecode.h"
 
 #include <QImage>

@@ -109,8 +109,8 @@ QrReading QrSymbolReader::SearchPage(const QrPixelView &page)
     areas_.clear();
     QrReading reading;
     // Until a neighbourhood is read: no symbol anywhere.
-    reading.ours.code = QrCode::NoFinderPatterns;
-    reading.ours.message = TDecorder::MessageOf(int(QrCode::NoFinderPatterns));
+    reading.ours.code = QrDecodeStatus::NoFinderPatterns;
+    reading.ours.message = TDecorder::MessageOf(int(QrDecodeStatus::NoFinderPatterns));
     if (!page.Valid())
         return reading;
     TFrontImage front;

@@ -13,7 +13,7 @@ namespace vexa {
 // (too much damage, or a misread format), reported rather than returning
 // wrong text. InternalFault is a decode that stopped on a degenerate
 // geometry and carries an empty message.
-enum class QrCode : int {
+enum class QrDecodeStatus : int {
     Success = 0,
     NoFinderPatterns = 1,
     UnsupportedVersion = 2,

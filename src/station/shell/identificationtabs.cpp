@@ -8,6 +8,7 @@
 #include "dicom/dicomimage.h"
 #include "pageimage/pageimage.h"
 #include "qrdecode/qrdecode.h"
+#include "qrdecode/qrdecodeimage.h"
 #include "qrdecode/qrreader.h"
 #include "settings/registory.h"
 #include "shell/identification.h"

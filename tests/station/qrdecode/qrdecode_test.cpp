@@ -64,7 +64,8 @@ QStringList Options(int version, int level, int moduleSize, QStringList more = {
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult FailsWith(TQRDecode &decoder, const QImage &image, QrCode code, const QString &message)
+::testing::AssertionResult FailsWith(TQRDecode &decoder, const QImage &image, QrDecodeStatus code,
+                                     const QString &message)
 {
     if (decoder.Decode(image))
         return ::testing::AssertionFailure() << "decoded " << decoder.DecodedBytes().toStdString();
@@ -275,12 +276,12 @@ TEST(QrDecode, ReportsWhyASymbolCannotBeRead)
     TQRDecode decoder;
     const QImage one = qrtest::Qrencode({"-s", "4", "-8"}, "12345678");
     const QImage other = qrtest::Qrencode({"-s", "4", "-8"}, "87654321");
-    EXPECT_TRUE(FailsWith(decoder, qrtest::SideBySide(one, other), QrCode::NoFinderPatterns, kNoFinder))
+    EXPECT_TRUE(FailsWith(decoder, qrtest::SideBySide(one, other), QrDecodeStatus::NoFinderPatterns, kNoFinder))
         << "two symbols";
 
     QImage blank(200, 150, QImage::Format_RGB32);
     blank.fill(Qt::white);
-    EXPECT_TRUE(FailsWith(decoder, blank, QrCode::NoFinderPatterns, kNoFinder)) << "no symbol";
+    EXPECT_TRUE(FailsWith(decoder, blank, QrDecodeStatus::NoFinderPatterns, kNoFinder)) << "no symbol";
 
     // Two and four lone finder patterns.
     const TPlaneBoolean matrix = qrtest::QrencodeMatrix({"-v", "1"}, "1");
@@ -289,21 +290,21 @@ TEST(QrDecode, ReportsWhyASymbolCannotBeRead)
         for (int y = 0; y < 7; ++y)
             finder.Set(x, y, matrix.Get(x, y));
     const QImage lone = qrtest::Render(finder, 5);
-    EXPECT_TRUE(FailsWith(decoder, qrtest::SideBySide(lone, lone), QrCode::NoFinderPatterns, kNoFinder));
+    EXPECT_TRUE(FailsWith(decoder, qrtest::SideBySide(lone, lone), QrDecodeStatus::NoFinderPatterns, kNoFinder));
     const QImage pair = qrtest::SideBySide(lone, lone);
     QImage four(pair.width(), 2 * pair.height(), QImage::Format_RGB32);
     QPainter painter(&four);
     painter.drawImage(0, 0, pair);
     painter.drawImage(0, pair.height(), pair);
     painter.end();
-    EXPECT_TRUE(FailsWith(decoder, four, QrCode::NoFinderPatterns, kNoFinder));
+    EXPECT_TRUE(FailsWith(decoder, four, QrDecodeStatus::NoFinderPatterns, kNoFinder));
 
     // Versions 7 and above are refused; the version is read from the
     // version information.
     for (int version = 7; version <= 10; ++version) {
         SCOPED_TRACE("v" + std::to_string(version));
         EXPECT_TRUE(FailsWith(decoder, qrtest::Qrencode(Options(version, 1, 4, {"-8"}), "12345678"),
-                              QrCode::UnsupportedVersion, kVersion));
+                              QrDecodeStatus::UnsupportedVersion, kVersion));
         EXPECT_EQ(decoder.Decorder().ImageReader().FinderPattern().version, version);
     }
 }
@@ -334,7 +335,8 @@ TEST(QrDecode, MendsLightDamageAndRefusesHeavyDamage)
     for (int y = 9; y <= 12; ++y)
         for (int x : {19, 20})
             Flip(three, x, y);
-    EXPECT_TRUE(FailsWith(decoder, qrtest::Render(three, 6), QrCode::UncorrectableData, kCells)) << "three codewords";
+    EXPECT_TRUE(FailsWith(decoder, qrtest::Render(three, 6), QrDecodeStatus::UncorrectableData, kCells))
+        << "three codewords";
 
     // The lower-right alignment pattern of a larger symbol opened to the
     // right: the walk from its centre runs off the image.
@@ -346,7 +348,7 @@ TEST(QrDecode, MendsLightDamageAndRefusesHeavyDamage)
         const int c = n - 7;
         for (int x = c + 1; x < n; ++x)
             open.Set(x, c, 0);
-        EXPECT_TRUE(FailsWith(decoder, qrtest::Render(open, 6), QrCode::NoAlignmentPattern, kNoAlignment));
+        EXPECT_TRUE(FailsWith(decoder, qrtest::Render(open, 6), QrDecodeStatus::NoAlignmentPattern, kNoAlignment));
     }
 }
 
@@ -362,7 +364,7 @@ TEST(QrDecode, PropertiesTuneTheReading)
     // offset, but read with offset 0.
     const TPlaneBoolean symbol = qrtest::QrencodeMatrix({"-v", "1", "-8"}, "12345678");
     const QImage faint = qrtest::Render(symbol, 5, 4, QColor(120, 120, 120), QColor(135, 135, 135));
-    EXPECT_TRUE(FailsWith(decoder, faint, QrCode::NoFinderPatterns, kNoFinder));
+    EXPECT_TRUE(FailsWith(decoder, faint, QrDecodeStatus::NoFinderPatterns, kNoFinder));
     decoder.SetOffset(0);
     EXPECT_TRUE(DecodesTo(decoder, faint, "12345678"));
     decoder.SetOffset(10);
@@ -400,7 +402,7 @@ TEST(QrDecode, BadFramesFailWithoutHarm)
                                     QrPixelView{pixel, 1, 1, 0, QrPixelFormat::Argb32},
                                     QrPixelView{pixel, -1, 1, 4, QrPixelFormat::Argb32}}) {
         EXPECT_FALSE(decoder.Decode(view));
-        EXPECT_EQ(decoder.Result().code, QrCode::InternalFault);
+        EXPECT_EQ(decoder.Result().code, QrDecodeStatus::InternalFault);
         EXPECT_EQ(decoder.ErrorMessage(), QString());
     }
     EXPECT_FALSE(decoder.Decode(QImage()));
@@ -409,7 +411,7 @@ TEST(QrDecode, BadFramesFailWithoutHarm)
     for (auto [w, h] : std::vector<std::pair<int, int>>{{1, 1}, {3, 3}, {3, 500}, {500, 3}}) {
         QImage tiny(w, h, QImage::Format_RGB32);
         tiny.fill(Qt::black);
-        EXPECT_TRUE(FailsWith(decoder, tiny, QrCode::NoFinderPatterns, kNoFinder)) << w << "x" << h;
+        EXPECT_TRUE(FailsWith(decoder, tiny, QrDecodeStatus::NoFinderPatterns, kNoFinder)) << w << "x" << h;
     }
 
     // Random images of many sizes, noise and blocks.
@@ -542,7 +544,7 @@ TEST(QrDecode, DecodesModuleMatricesDirectly)
             const QByteArray content = Filler(kByteCapacity[version - 1][level]);
             const TPlaneBoolean matrix = qrtest::QrencodeMatrix(Options(version, level, 1, {"-8"}), content);
             QByteArray text;
-            ASSERT_EQ(decorder.DecodeMatrix(matrix, text), QrCode::Success);
+            ASSERT_EQ(decorder.DecodeMatrix(matrix, text), QrDecodeStatus::Success);
             EXPECT_EQ(text, content);
             EXPECT_EQ(decorder.dataCodewordCount,
                       qrtables::TotalCodewords(version) - qrtables::ErrorCorrectionOf(version, level).codewords);

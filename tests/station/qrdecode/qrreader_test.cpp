@@ -2,6 +2,7 @@
 // up, in a frame and over a whole page; the second engine's refusals and
 // its version check; where on a page the symbol is reported.
 
+#include "qrdecode/qrdecodeimage.h"
 #include "qrdecode/qrreader.h"
 #include "qrdecode/zxingreader.h"
 #include "qrsymbols.h"
@@ -116,7 +117,7 @@ TEST(QrSymbolReader, TheSecondEngineReadsAFrameOursRefuses)
     EXPECT_EQ(reading.engine, QrEngine::Zxing);
     EXPECT_EQ(reading.bytes, kanji);
     EXPECT_TRUE(CornersNear(reading.corners, {QrPointF{16, 16}, {132, 16}, {132, 132}, {16, 132}}, 2.0));
-    EXPECT_EQ(reading.ours.code, QrCode::NoAlignmentPattern);
+    EXPECT_EQ(reading.ours.code, QrDecodeStatus::NoAlignmentPattern);
     EXPECT_EQ(reading.ours.message, kNoAlignment);
 
     reader.SetSecondEngine(false);

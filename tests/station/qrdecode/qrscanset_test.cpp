@@ -4,6 +4,7 @@
 // what each path read when they were set; scripts/bench.sh compares the same
 // set with zbarimg and zxing-cpp.
 
+#include "qrdecode/qrdecodeimage.h"
 #include "qrdecode/qrreader.h"
 #include "qrdecode/zxingreader.h"
 #include "scanset.h"

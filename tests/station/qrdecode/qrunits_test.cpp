@@ -332,7 +332,8 @@ TEST(QrSymbolLayout, RefusesMatricesThatAreNoSymbolOfVersionsOneToSix)
     TDecorder decorder;
     QByteArray text;
     for (auto [w, h] : std::vector<std::pair<int, int>>{{0, 0}, {17, 17}, {20, 20}, {21, 25}, {22, 22}, {45, 45}}) {
-        EXPECT_EQ(decorder.DecodeMatrix(TPlaneBoolean(w, h), text), QrCode::UnsupportedVersion) << w << "x" << h;
+        EXPECT_EQ(decorder.DecodeMatrix(TPlaneBoolean(w, h), text), QrDecodeStatus::UnsupportedVersion)
+            << w << "x" << h;
         EXPECT_EQ(decorder.Message(), QStringLiteral("サポートしていない型番です。"));
     }
     // A symbol-sized matrix of garbage decodes or fails, but never crashes.
@@ -343,8 +344,8 @@ TEST(QrSymbolLayout, RefusesMatricesThatAreNoSymbolOfVersionsOneToSix)
         for (int x = 0; x < n; ++x)
             for (int y = 0; y < n; ++y)
                 matrix.Set(x, y, random() & 1);
-        const QrCode code = decorder.DecodeMatrix(matrix, text);
-        EXPECT_TRUE(code == QrCode::Success || code == QrCode::UncorrectableData);
+        const QrDecodeStatus code = decorder.DecodeMatrix(matrix, text);
+        EXPECT_TRUE(code == QrDecodeStatus::Success || code == QrDecodeStatus::UncorrectableData);
     }
 }
 
@@ -694,7 +695,7 @@ TEST(QrGeometry, SamplesEveryModuleAtItsCentre)
     QrProjection map;
     ASSERT_TRUE(TImageReader::Map(ul, ur, dl, nullptr, 1, map));
     TPlaneBoolean read;
-    ASSERT_EQ(TImageReader::SampleMatrix(plane, map, 21, read), QrCode::Success);
+    ASSERT_EQ(TImageReader::SampleMatrix(plane, map, 21, read), QrDecodeStatus::Success);
     for (int y = 0; y < 21; ++y)
         for (int x = 0; x < 21; ++x)
             ASSERT_EQ(read.Get(x, y), matrix.Get(x, y)) << x << "," << y;
@@ -709,7 +710,7 @@ TEST(QrGeometry, SamplesEveryModuleAtItsCentre)
     // A module centre outside the plane: the symbol is cut.
     const QrFinder wide = FinderAt(origin.x + 30 * module, origin.y + 3.5 * module, 7 * module);
     ASSERT_TRUE(TImageReader::Map(ul, wide, dl, nullptr, 1, map));
-    EXPECT_EQ(TImageReader::SampleMatrix(plane, map, 21, read), QrCode::SamplingFailed);
+    EXPECT_EQ(TImageReader::SampleMatrix(plane, map, 21, read), QrDecodeStatus::SamplingFailed);
     EXPECT_EQ(read.Width(), 0);
 }
 

@@ -23,6 +23,14 @@
 
 namespace vexa::test {
 
+// qpdf's --check finds nothing wrong; its report in *report.
+inline bool qpdfAccepts(const QString &path, std::string *report)
+{
+    const ToolRun run = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+    *report = (run.out + run.err).toStdString();
+    return run.exitCode == 0 && run.out.contains("No syntax or stream encoding errors");
+}
+
 inline QByteArray readAll(const QString &path)
 {
     QFile f(path);

@@ -1,7 +1,7 @@
 #include "tool/dicomcommand.h"
 
-#include "dcmtktools.h"
-#include "dicombuilder.h"
+#include "station/dicom/dcmtktools.h"
+#include "station/dicom/dicombuilder.h"
 #include "support/qtprint.h"
 #include "support/tempfolder.h"
 #include "support/tools.h"
@@ -16,7 +16,7 @@ namespace {
 
 ToolRun runCommand(const QStringList &args)
 {
-    return runInProcess([](const QStringList &a, QIODevice &out, QIODevice &err) { return runDicomCommand(a, out, err); },
+    return runInProcess([](const QStringList &a, QIODevice &out, QIODevice &err) { return tool::runDicomCommand(a, out, err); },
                         args);
 }
 

@@ -1,6 +1,6 @@
 // vexatool qr-decode: exit codes and output, run in-process.
 
-#include "qrsymbols.h"
+#include "station/qrdecode/qrsymbols.h"
 #include "support/qtprint.h"
 #include "support/tempfolder.h"
 #include "text/cp932.h"
@@ -19,7 +19,7 @@ using vexa::test::ToolRun;
 ToolRun RunCommand(const QStringList &args)
 {
     return vexa::test::runInProcess(
-        [](const QStringList &a, QIODevice &out, QIODevice &err) { return vexa::runQrDecodeCommand(a, out, err); },
+        [](const QStringList &a, QIODevice &out, QIODevice &err) { return vexa::tool::runQrDecodeCommand(a, out, err); },
         args);
 }
 

@@ -1,6 +1,7 @@
 // vexatool qr-encode: options, the painted symbol read back, the text
 // bitmap, and the exit codes; in-process, and once through the tool itself.
-#include "covertools.h"
+#include "station/cover/covertools.h"
+#include "cover/qrcode.h"
 #include "qrdecode/qrdecode.h"
 #include "support/qtprint.h"
 #include "support/tempfolder.h"
@@ -15,7 +16,7 @@ namespace {
 vexa::test::ToolRun RunCommand(const QStringList &args)
 {
     return vexa::test::runInProcess([](const QStringList &a, QIODevice &out, QIODevice &err) {
-        return vexa::runQrEncodeCommand(a, out, err);
+        return vexa::tool::runQrEncodeCommand(a, out, err);
     }, args);
 }
 
@@ -67,6 +68,47 @@ TEST(QrEncodeCommand, WritesThePaintedSymbol)
     EXPECT_EQ(lines.size(), 3 + 2 + 29 + 1);  // and a final line end
 }
 
+// The command paints without the component; its picture and text bitmap
+// must still be the component's, pixel for pixel and line for line.
+TEST(QrEncodeCommand, WritesWhatTheComponentPaints)
+{
+    const struct {
+        QStringList args;
+        int version, level, mode, mask, module;
+        QString text;
+    } cases[] = {
+        {{"12345"}, 1, 0, -1, -1, 2, "12345"},
+        {{"--version", "3", "--level", "Q", "--mask", "6", "--module", "5", "カルテ 0012"}, 3, 2, -1, 6, 5,
+         "カルテ 0012"},
+        {{"--version", "2", "--mode", "kanji", "--module", "1", "漢字"}, 2, 0, 3, -1, 1, "漢字"},
+        {{"--version", "20", "--level", "H", "--module", "1", "VERSION 20"}, 20, 3, -1, -1, 1, "VERSION 20"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        vexa::TQRCode qr;
+        qr.SetSymbolEnabled(false);
+        qr.SetMatch(true);
+        qr.SetVersion(c.version);
+        qr.SetEclevel(c.level);
+        qr.SetEmode(c.mode);
+        qr.SetMasktype(c.mask);
+        qr.SetPxmag(c.module);
+        qr.SetCode(c.text);
+        qr.SetSymbolEnabled(true);
+        ASSERT_TRUE(qr.SymbolDisped());
+
+        const vexa::test::ToolRun png = RunCommand(c.args);
+        ASSERT_EQ(png.exitCode, 0) << png.err.toStdString();
+        QImage image;
+        ASSERT_TRUE(image.loadFromData(png.out, "PNG"));
+        EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32), qr.Bitmap().convertToFormat(QImage::Format_RGB32));
+
+        const vexa::test::ToolRun pbm = RunCommand(QStringList{"--pbm"} + c.args);
+        ASSERT_EQ(pbm.exitCode, 0) << pbm.err.toStdString();
+        EXPECT_EQ(pbm.out, qr.PBM().join('\n').toLatin1() + '\n');
+    }
+}
+
 TEST(QrEncodeCommand, FailsWhenTheSymbolDoesNotEncodeAndSaysWhy)
 {
     const QByteArray notInMode = "qr-encode: the text cannot be written in ";
@@ -100,4 +142,17 @@ TEST(QrEncodeCommand, RunsAsAToolCommand)
     vexa::TQRDecode decoder;
     ASSERT_TRUE(decoder.Decode(image));
     EXPECT_EQ(decoder.DecodedText(), "678");
+}
+
+// The program paints without any Qt application; its PNG keeps the 96 dots
+// per inch it had when the command ran in one on the offscreen screen.
+TEST(QrEncodeCommand, TheProgramWritesAt96DotsPerInch)
+{
+    vexa::test::TempFolder folder;
+    const QString file = folder.file("dpi.png");
+    ASSERT_TRUE(vexa::test::succeeded(vexa::test::runVexatool({"qr-encode", "96", file}, folder.path())));
+    const QImage image(file);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.dotsPerMeterX(), 3780);
+    EXPECT_EQ(image.dotsPerMeterY(), 3780);
 }

@@ -1,0 +1,26 @@
+#pragma once
+// The administration commands of vexatool (see toolcommand.h for how a
+// command is run and what its exit codes mean).
+#include <QStringList>
+
+class QIODevice;
+
+namespace vexa::tool {
+
+// init-db [DIR]: makes the chart table and its index in DIR (default: the
+// folder of the programs); refuses when a table exists.
+inline constexpr const char *kInitDbUsage[] = {"init-db [DIR]"};
+int runInitDbCommand(const QStringList &args, QIODevice &out, QIODevice &err);
+
+// folder [--base DIR] [--frontN T] [--backN T]... NUMBER: the patient's
+// folder. Values not given come from the current user's settings.
+inline constexpr const char *kFolderUsage[] = {
+    "folder [--base DIR] [--front1 T] [--back1 T] ... [--front4 T] [--back4 T] NUMBER"};
+int runFolderCommand(const QStringList &args, QIODevice &out, QIODevice &err);
+
+// settings [--file PATH] [--set NAME=VALUE]...: prints the 71 values with
+// their kinds; with --set, assigns and saves them first.
+inline constexpr const char *kSettingsUsage[] = {"settings [--file PATH] [--set NAME=VALUE]..."};
+int runSettingsCommand(const QStringList &args, QIODevice &out, QIODevice &err);
+
+} // namespace vexa::tool
