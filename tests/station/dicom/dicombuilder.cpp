@@ -173,6 +173,19 @@ QByteArray imageFile(DicomSyntax syntax, const ImageLayout &layout)
     return dicomFile(uidOf(syntax), imageDataSet(syntax, layout));
 }
 
+QByteArray namedGreyPage(const QByteArray &patient, const QByteArray &transferSyntaxUid)
+{
+    ImageLayout layout;
+    layout.rows = 4;
+    layout.columns = 6;
+    layout.bitsAllocated = 8;
+    layout.bitsStored = 8;
+    layout.pixels = QByteArray(24, '\x80');
+    const QByteArray data = DicomBuilder(DicomSyntax::ExplicitLittle).add(0x0010, 0x0010, "PN", patient).bytes()
+                            + imageDataSet(DicomSyntax::ExplicitLittle, layout);
+    return dicomFile(transferSyntaxUid, data);
+}
+
 QByteArray ctLikeFile(DicomSyntax syntax, int side, int privateCount)
 {
     DicomBuilder b(syntax);

@@ -83,6 +83,10 @@ QByteArray imageDataSet(DicomSyntax syntax, const ImageLayout &layout);
 // A whole file for an image in one of the uncompressed syntaxes.
 QByteArray imageFile(DicomSyntax syntax, const ImageLayout &layout);
 
+// A small 6 x 4 grey page (explicit little endian data) whose text names
+// the patient, in a file that declares the given transfer syntax.
+QByteArray namedGreyPage(const QByteArray &patient, const QByteArray &transferSyntaxUid = kExplicitLittleUid);
+
 // A CT-like file: `privateCount` private elements in four groups around the
 // image elements (enough to take the element text far past its limit), a
 // side x side 16-bit image of a bright disc on a ramp, a rescale and a window.

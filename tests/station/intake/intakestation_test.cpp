@@ -81,21 +81,6 @@ void writeImage(const QString &path, const QImage &image, const char *format)
     ASSERT_TRUE(writer.write(image)) << path.toStdString();
 }
 
-// A small grey DICOM page whose text names the patient.
-QByteArray dicomPage(const QByteArray &patient)
-{
-    using namespace vexa::test;
-    ImageLayout layout;
-    layout.rows = 4;
-    layout.columns = 6;
-    layout.bitsAllocated = 8;
-    layout.bitsStored = 8;
-    layout.pixels = QByteArray(24, '\x80');
-    const QByteArray data = DicomBuilder(DicomSyntax::ExplicitLittle).add(0x0010, 0x0010, "PN", patient).bytes()
-                            + imageDataSet(DicomSyntax::ExplicitLittle, layout);
-    return dicomFile(kExplicitLittleUid, data);
-}
-
 // The most memory this process has held so far, in kilobytes.
 long peakResidentKb()
 {
@@ -250,8 +235,8 @@ TEST_F(IntakeStationTest, RefusalsLeaveThePageListAlone)
 
 TEST_F(IntakeStationTest, DicomPagesCarryTheirOwnText)
 {
-    scan.write("1.dcm", dicomPage("FIRST^PATIENT"));
-    scan.write("2.DCM", dicomPage("SECOND^PATIENT"));
+    scan.write("1.dcm", vexa::test::namedGreyPage("FIRST^PATIENT"));
+    scan.write("2.DCM", vexa::test::namedGreyPage("SECOND^PATIENT"));
     scan.write("3.dcm", "DICM but nothing more");
     f().ScannerOpenClick();
     ASSERT_EQ(f().pages().size(), 3u);

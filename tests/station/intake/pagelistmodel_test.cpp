@@ -170,21 +170,10 @@ TEST_F(PageListModelTest, RebuildKeepsTheSelectionAndClearDropsIt)
 TEST_F(PageListModelTest, NoteLinesComeWithTheThumbnail)
 {
     using namespace vexa::test;
-    ImageLayout layout;
-    layout.rows = 4;
-    layout.columns = 6;
-    layout.bitsAllocated = 8;
-    layout.bitsStored = 8;
-    layout.pixels = QByteArray(24, '\x80');
-    auto withPatient = [&](const QByteArray &patient, const char *syntaxUid) {
-        const QByteArray data = DicomBuilder(DicomSyntax::ExplicitLittle).add(0x0010, 0x0010, "PN", patient).bytes()
-                                + imageDataSet(DicomSyntax::ExplicitLittle, layout);
-        return dicomFile(syntaxUid, data);
-    };
-    scan.write("a.dcm", withPatient("FIRST^PATIENT", kExplicitLittleUid));
-    scan.write("b.DCM", withPatient("SECOND^PATIENT", kExplicitLittleUid));
+    scan.write("a.dcm", namedGreyPage("FIRST^PATIENT", kExplicitLittleUid));
+    scan.write("b.DCM", namedGreyPage("SECOND^PATIENT", kExplicitLittleUid));
     // Declared compressed: the header is walked, the frame not drawn by our reader alone.
-    scan.write("c.dcm", withPatient("THIRD^PATIENT", kRleUid));
+    scan.write("c.dcm", namedGreyPage("THIRD^PATIENT", kRleUid));
     scan.write("d.dcm", "DICM and nothing more");
 
     struct Case {
