@@ -51,7 +51,8 @@ bool CoverPrintJob::Begin()
 
 void CoverPrintJob::DrawSheet(const CoverSheet &sheet)
 {
-    // 1. The QR code, every bitmap pixel a factor x factor block of dots.
+    // The QR code first, every bitmap pixel a whole factor x factor block of
+    // the printer's dots, so that no module is smeared or dropped by scaling.
     const QrPlacement qr = placeQr(sheet.qrPosition, sheet.qrSize, scale_);
     if (qr.factor > 0 && !sheet.qrBitmap.isNull()) {
         const QImage source = sheet.qrBitmap.copy(0, 0, sheet.qrSize.width(), sheet.qrSize.height());
@@ -61,7 +62,8 @@ void CoverPrintJob::DrawSheet(const CoverSheet &sheet)
                 .convertToFormat(QImage::Format_RGB32);
         painter_.drawImage(qr.at, replicated);
     }
-    // 2. The texts, top-left corner at their place, the size in points.
+    // The texts over it, each at its top-left corner, the size in points at
+    // the printer's resolution.
     for (const CoverText &item : sheet.texts) {
         if (!item.print)
             continue;

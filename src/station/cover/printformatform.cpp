@@ -179,11 +179,11 @@ void TPrintFormatForm::FormShow()
     if (!context_.settings)
         return;
     const TRegistory &settings = *context_.settings;
-    // 1.
+    // A drag left half done when the window last closed must not go on.
     drags_.fill(Drag{});
-    // 2.
+    // The page is shown at the size the settings give it, in pixels.
     PagePanel->setFixedSize(settings.PageWidth, settings.PageHeight);
-    // 3.
+    // Each text item where and how its stored record says.
     for (int i = 0; i < kTextItems; ++i) {
         const CoverTextRecord &record = Record(i);
         QLabel *label = textItems_[i];
@@ -193,7 +193,8 @@ void TPrintFormatForm::FormShow()
         SetItemColour(i, record.colour());
         SetItemFont(i, fontOfRecord(record));
     }
-    // 4.
+    // The sample symbol as the cover sheets print it: version 1, level L,
+    // 8-bit bytes, the mask chosen by the encoder, at its stored place and size.
     QRImage->SetVersion(1);
     QRImage->SetEclevel(0);
     QRImage->SetEmode(2);
@@ -383,13 +384,13 @@ void TPrintFormatForm::PrintExecMenuClick()
 {
     if (!context_.settings || !context_.face || !context_.printRange || !context_.prompts)
         return;
-    // 1.
+    // A message of the last run would read as this one's.
     StatusBar1->clearMessage();
     TFaceForm &face = *context_.face;
     const int lines = int(face.PatientList().size());
     if (lines == 0)
         return;
-    // 2.-3.
+    // The operator picks the lines: all of them, a range, or one.
     TPrintExecForm &range = *context_.printRange;
     range.Prepare(lines);
     if (context_.prompts->runModal(range) != QDialog::Accepted)
@@ -398,7 +399,7 @@ void TPrintFormatForm::PrintExecMenuClick()
     int last = lines;
     switch (range.ItemIndex()) {
     case TPrintExecForm::FromTo:
-        // 4.
+        // A range that ends before it starts prints nothing.
         if (range.EndSpin->value() < range.StartSpin->value()) {
             StatusBar1->showMessage(QStringLiteral("範囲指定に誤りがあります。"));
             return;
@@ -414,7 +415,8 @@ void TPrintFormatForm::PrintExecMenuClick()
     }
     first = std::clamp(first, 1, lines);
     last = std::clamp(last, 1, lines);
-    // 5.-6. One job, one page per line in file order.
+    // One job, one page per line in file order, so that a run is one
+    // print job on the printer's queue.
     const std::unique_ptr<QPrinter> printer = makePrinter(face.Printer());
     CoverPrintJob job(*printer, context_.settings->PrintDensity, coverScale(*context_.settings));
     if (!BeginJob(job, *printer))
