@@ -9,7 +9,7 @@
 #   1. in process: the station's page reading against dcmtk doing
 #      dcmj2pnm's work (load, decode frame 1, render to 8 bits);
 #   2. whole programs: vexatool dicom --png against dcmj2pnm +on (dcml2pnm
-#      for JPEG-LS, which dcmj2pnm cannot read), best CPU time of several
+#      for JPEG-LS, which dcmj2pnm cannot read), best wall time of several
 #      runs, and each less the program's own start and end (its run on a
 #      one-pixel file), which is the time it takes to draw the frame.
 # Prints all three and the ratios; RATIO lines (targets on the drawing,
@@ -18,7 +18,7 @@ set -euo pipefail
 build="${1:?usage: run.sh BUILD_DIR}"
 bench="$build/bin/dicom_bench"
 vexatool="$build/bin/vexatool"
-runs="${DICOMBENCH_RUNS:-7}"
+wall_runs="${DICOMBENCH_RUNS:-15}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -65,14 +65,18 @@ options_for() {
   esac
 }
 
-best_cpu() { # command...: the best user+system time of $runs runs, in ms
-  local best=""
-  TIMEFORMAT='%U %S'
-  for ((i = 0; i < runs; i++)); do
-    read -r user sys < <({ time "$@" >/dev/null 2>&1; } 2>&1)
-    local ms
-    ms=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.1f", (u + s) * 1000 }')
-    if [ -z "$best" ] || awk -v a="$ms" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$ms; fi
+best_wall() { # command...: the best wall time of $wall_runs runs, in ms
+  # Wall time to a microsecond: the kernel counts a process's CPU time in
+  # scheduler ticks of several milliseconds, as coarse as a frame's drawing,
+  # so the difference of two such counts said nothing. On the pinned core of
+  # a quiet machine the best wall time is the program's own work.
+  local best="" start end
+  for ((i = 0; i < wall_runs; i++)); do
+    start=$EPOCHREALTIME
+    "$@" >/dev/null 2>&1
+    end=$EPOCHREALTIME
+    best=$(awk -v s="$start" -v e="$end" -v b="$best" 'BEGIN {
+      ms = (e - s) * 1000; if (b == "" || ms < b) b = ms; printf "%.2f", b }')
   done
   echo "$best"
 }
@@ -82,17 +86,17 @@ best_cpu() { # command...: the best user+system time of $runs runs, in ms
 # data dictionary at every start; vexatool only when dcmtk draws, so its
 # start is measured both ways (one uncompressed pixel, one RLE pixel).
 tiny="$work/tiny/tiny.dcm"
-start_ours=$(best_cpu "${pin[@]}" "$vexatool" dicom --png "$work/tiny.png" "$tiny")
-start_second=$(best_cpu "${pin[@]}" "$vexatool" dicom --png "$work/tiny.png" "$work/tiny/tiny-rle.dcm")
-start_dcmj2pnm=$(best_cpu "${pin[@]}" dcmj2pnm +on "$tiny" "$work/tiny.png")
-start_dcml2pnm=$(best_cpu "${pin[@]}" dcml2pnm +on "$tiny" "$work/tiny.png")
+start_ours=$(best_wall "${pin[@]}" "$vexatool" dicom --png "$work/tiny.png" "$tiny")
+start_second=$(best_wall "${pin[@]}" "$vexatool" dicom --png "$work/tiny.png" "$work/tiny/tiny-rle.dcm")
+start_dcmj2pnm=$(best_wall "${pin[@]}" dcmj2pnm +on "$tiny" "$work/tiny.png")
+start_dcml2pnm=$(best_wall "${pin[@]}" dcml2pnm +on "$tiny" "$work/tiny.png")
 echo
-echo "== whole programs: start and end on one pixel, CPU ms: vexatool $start_ours (our reader)," \
+echo "== whole programs: start and end on one pixel, best wall ms: vexatool $start_ours (our reader)," \
   "$start_second (dcmtk), dcmj2pnm $start_dcmj2pnm, dcml2pnm $start_dcml2pnm"
 echo
 printf "%-20s %9s %9s %6s   %9s %9s %6s   %9s %9s %6s\n" "" "in process" "" "" "whole program" "" "" \
   "drawing (program less start-up)" "" ""
-printf "%-20s %9s %9s %6s   %9s %9s %6s   %9s %9s %6s\n" "file, CPU ms" "station" "dcmtk" "ratio" \
+printf "%-20s %9s %9s %6s   %9s %9s %6s   %9s %9s %6s\n" "file, ms (CPU / wall)" "station" "dcmtk" "ratio" \
   "vexatool" "dcmj2pnm" "ratio" "vexatool" "dcmj2pnm" "ratio"
 ratios=()
 for path in "$files"/*.dcm; do
@@ -104,8 +108,8 @@ for path in "$files"/*.dcm; do
   read -r -a opts <<<"$(options_for "$name")"
   "$vexatool" dicom --png "$work/ours.png" "$path" >/dev/null 2>"$work/renderer.txt"
   "$checker" +on "${opts[@]}" "$path" "$work/theirs.png"
-  tool=$(best_cpu "${pin[@]}" "$vexatool" dicom --png "$work/ours.png" "$path")
-  theirs=$(best_cpu "${pin[@]}" "$checker" +on "${opts[@]}" "$path" "$work/theirs.png")
+  tool=$(best_wall "${pin[@]}" "$vexatool" dicom --png "$work/ours.png" "$path")
+  theirs=$(best_wall "${pin[@]}" "$checker" +on "${opts[@]}" "$path" "$work/theirs.png")
   drawer=$(sed -n 's/^vexatool dicom: frame 1 drawn by //p' "$work/renderer.txt")
   start_checker=$start_dcmj2pnm
   [ "$checker" = dcml2pnm ] && start_checker=$start_dcml2pnm
@@ -114,9 +118,11 @@ for path in "$files"/*.dcm; do
   line=$(awk -v n="$name" -v s="$station" -v p="$peer" -v t="$tool" -v c="$theirs" -v st="$start_vexatool" \
     -v sc="$start_checker" -v d="$drawer" 'BEGIN {
     dt = t - st; dc = c - sc
-    if (dt < 0.5) dt = 0.5
-    if (dc < 0.5) dc = 0.5
-    printf "%-20s %9.2f %9.2f %6.2f   %9.1f %9.1f %6.2f   %9.1f %9.1f %6.2f   (%s)\n", n, s, p, s / p, t, c, t / c, dt, dc, dt / dc, d
+    # Below a millisecond the runs of two programs cannot tell one drawing
+    # from another (the in-process line does); such a drawing counts as one.
+    if (dt < 1) dt = 1
+    if (dc < 1) dc = 1
+    printf "%-20s %9.2f %9.2f %6.2f   %9.2f %9.2f %6.2f   %9.2f %9.2f %6.2f   (%s)\n", n, s, p, s / p, t, c, t / c, dt, dc, dt / dc, d
     printf "RATIO dicom: %s, page drawing / dcmtk in process\t%.2f\t<=\t1.5\n", n, s / p
     printf "RATIO dicom: %s, vexatool dicom --png / dcmj2pnm, start-up left out\t%.2f\t<=\t1.5\n", n, dt / dc }')
   echo "$line" | head -n 1
