@@ -44,22 +44,10 @@ void QrPainter::DrawModules(QPainter &painter, const QrLayout &layout, int cellL
     const int pxmag = layout.pxmag;
     const int ox = cellLeft + layout.spaceLeft + 4 * pxmag;
     const int oy = cellTop + layout.spaceUp + 4 * pxmag;
-    const qrencode::QrEncoder &encoder = symbols_.Encoder();
-    const int n = encoder.Modules();
     // One rectangle per horizontal run of dark modules.
-    for (int r = 0; r < n; ++r) {
-        int c = 0;
-        while (c < n) {
-            if (!encoder.Dark(r, c)) {
-                ++c;
-                continue;
-            }
-            const int start = c;
-            while (c < n && encoder.Dark(r, c))
-                ++c;
-            painter.fillRect(ox + start * pxmag, oy + r * pxmag, (c - start) * pxmag, pxmag, layout.symbolColor);
-        }
-    }
+    ForEachDarkRun(symbols_.Encoder(), [&](int row, int column, int length) {
+        painter.fillRect(ox + column * pxmag, oy + row * pxmag, length * pxmag, pxmag, layout.symbolColor);
+    });
 }
 
 namespace {

@@ -89,21 +89,10 @@ void DrawModules(const QrRasterView &view, const qrencode::QrEncoder &encoder, i
                  std::uint32_t pixel)
 {
     // Straight into the pixel rows: one run of dark modules is one
-    // rectangle of pixels, and every module row is the same pxmag times.
-    const int n = encoder.Modules();
-    for (int r = 0; r < n; ++r) {
-        int c = 0;
-        while (c < n) {
-            if (!encoder.Dark(r, c)) {
-                ++c;
-                continue;
-            }
-            const int start = c;
-            while (c < n && encoder.Dark(r, c))
-                ++c;
-            FillRaster(view, left + start * pxmag, top + r * pxmag, (c - start) * pxmag, pxmag, pixel);
-        }
-    }
+    // rectangle of pixels.
+    ForEachDarkRun(encoder, [&](int row, int column, int length) {
+        FillRaster(view, left + column * pxmag, top + row * pxmag, length * pxmag, pxmag, pixel);
+    });
 }
 
 } // namespace vexa

@@ -65,6 +65,28 @@ struct QrRasterView {
     int stride = 0;
 };
 
+// Calls run(row, column, length) for each horizontal run of dark modules
+// of the symbol the encoder holds, row by row, left to right: a painter
+// draws each run as one rectangle.
+template <typename Run>
+void ForEachDarkRun(const qrencode::QrEncoder &encoder, Run run)
+{
+    const int n = encoder.Modules();
+    for (int r = 0; r < n; ++r) {
+        int c = 0;
+        while (c < n) {
+            if (!encoder.Dark(r, c)) {
+                ++c;
+                continue;
+            }
+            const int start = c;
+            while (c < n && encoder.Dark(r, c))
+                ++c;
+            run(r, start, c - start);
+        }
+    }
+}
+
 // Fills the rectangle, clipped to the view.
 void FillRaster(const QrRasterView &view, int left, int top, int width, int height, std::uint32_t pixel);
 
