@@ -8,6 +8,9 @@
 #include "dcmtk/dcmdata/dcdeftag.h"
 #include "dcmtk/dcmdata/dcdict.h"
 #include "dcmtk/dcmdata/dcfilefo.h"
+#include "dcmtk/dcmdata/dcpixel.h"
+#include "dcmtk/dcmdata/dcpixseq.h"
+#include "dcmtk/dcmdata/dcpxitem.h"
 #include "dcmtk/dcmdata/dcrledrg.h"
 #include "dcmtk/dcmimage/diregist.h" // colour images
 #include "dcmtk/dcmimgle/dcmimage.h"
@@ -45,6 +48,48 @@ DicomFrame refused(const QString &reason) { return {QImage(), reason}; }
 
 QString detail(const char *text) { return QString::fromLatin1(text ? text : ""); }
 
+// Whether every fragment of RLE pixel data starts with a header dcmtk's
+// RLE decoder can follow: 1 to 15 segments, the first right after the
+// 64-byte header, each later one after the one before, all inside the
+// fragment. The decoder reads at whatever offsets the header names, so a
+// damaged header made it read outside the fragment and end the process.
+bool rleHeadersHold(DcmDataset &data)
+{
+    DcmElement *element = nullptr;
+    if (data.findAndGetElement(DCM_PixelData, element).bad() || !element)
+        return false;
+    DcmPixelSequence *fragments = nullptr;
+    const DcmRepresentationParameter *parameters = nullptr;
+    if (static_cast<DcmPixelData *>(element)
+            ->getEncapsulatedRepresentation(data.getOriginalXfer(), parameters, fragments)
+            .bad()
+        || !fragments)
+        return false;
+    // Item 0 is the table of frame offsets.
+    for (unsigned long i = 1; i < fragments->card(); ++i) {
+        DcmPixelItem *fragment = nullptr;
+        if (fragments->getItem(fragment, i).bad() || !fragment)
+            return false;
+        const Uint32 length = fragment->getLength();
+        Uint8 header[64];
+        if (length < sizeof header
+            || fragment->getPartialValue(header, 0, sizeof header, nullptr, EBO_LittleEndian).bad())
+            return false;
+        const auto word = [&header](int n) {
+            return Uint32(header[4 * n]) | Uint32(header[4 * n + 1]) << 8 | Uint32(header[4 * n + 2]) << 16
+                   | Uint32(header[4 * n + 3]) << 24;
+        };
+        const Uint32 segments = word(0);
+        if (segments < 1 || segments > 15 || word(1) != sizeof header)
+            return false;
+        for (Uint32 n = 1; n <= segments; ++n) {
+            if (word(int(n)) >= length || (n > 1 && word(int(n)) <= word(int(n) - 1)))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 DicomFrame renderDicomFrameWithDcmtk(const QString &path, int frame)
@@ -78,6 +123,9 @@ DicomFrame renderDicomFrameWithDcmtk(const QString &path, int frame)
         return refused(QStringLiteral("画像が大きすぎます（%1 × %2）。").arg(columns).arg(rows));
     if (frame > frames)
         return refused(QStringLiteral("%1フレーム目はありません。").arg(frame));
+
+    if (data->getOriginalXfer() == EXS_RLELossless && !rleHeadersHold(*data))
+        return refused(QStringLiteral("画像を復元できません（RLEの見出しが壊れています）。"));
 
     // Only the frame asked for is decoded, also from compressed data.
     DicomImage image(data, data->getOriginalXfer(), CIF_UsePartialAccessToPixelData, frame - 1, 1);

@@ -508,5 +508,49 @@ TEST(DicomDevices, DamagedCompressedFilesEndHarmlessly)
     }
 }
 
+// RLE fragments whose header names segments dcmtk's decoder cannot follow
+// are refused before it reads at those offsets: one named far past its
+// fragment made it read outside the file's memory and end the process.
+TEST(DicomDevices, DamagedRleHeadersAreRefusedBeforeDecoding)
+{
+    ASSERT_NO_FATAL_FAILURE(requireTools());
+    if (::testing::Test::IsSkipped())
+        return;
+    const Fixtures &fixtures = Fixtures::get();
+    ASSERT_TRUE(fixtures.error().isEmpty()) << fixtures.error().toStdString();
+    QFile source(fixtures.file("c-rle.dcm"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray whole = source.readAll();
+    // Three colour segments, the first right after the 64-byte header.
+    const qsizetype header = whole.indexOf(QByteArray::fromHex("0300000040000000"));
+    ASSERT_GT(header, 0);
+
+    struct Case {
+        const char *what;
+        int word;           // which 32-bit word of the header
+        std::uint32_t value;
+    };
+    const Case cases[] = {
+        {"no segment", 0, 0},
+        {"sixteen segments", 0, 16},
+        {"first segment not after the header", 1, 60},
+        {"second segment before the first", 2, 64},
+        {"a segment far past the fragment", 3, 0x09000040},
+    };
+    TempFolder folder;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = whole;
+        for (int b = 0; b < 4; ++b)
+            bytes[header + 4 * c.word + b] = char((c.value >> (8 * b)) & 0xff);
+        folder.write("damaged.dcm", bytes);
+        const DicomFrame frame = renderDicomFrameWithDcmtk(folder.file("damaged.dcm"), 1);
+        EXPECT_TRUE(frame.image.isNull());
+        EXPECT_TRUE(frame.reason.contains(QStringLiteral("RLE"))) << frame.reason.toStdString();
+    }
+    // The file as it was is drawn.
+    EXPECT_FALSE(renderDicomFrameWithDcmtk(fixtures.file("c-rle.dcm"), 1).image.isNull());
+}
+
 } // namespace
 } // namespace vexa::test
