@@ -284,7 +284,7 @@ public:
             }
             for (size_t k = before; options_.progress && k < result_.charts.size(); ++k)
                 options_.progress(result_.charts[k]);
-            if (tableClosed_)
+            if (stopped_)
                 break;
         }
         if (!preview_) {
@@ -311,8 +311,16 @@ private:
     {
         if (planned_.count(path) || QFileInfo::exists(path))
             return true;
-        // A row without its file still names the chart.
-        return table_.isOpen() && table_.lookUpPath(path) != ChartTable::Lookup::NotFound;
+        // A row without its file still names the chart. A table that cannot
+        // be asked stops the run (checked once the choice returns).
+        // A preview goes by the files alone when the table cannot be asked.
+        const ChartTable::Lookup found =
+            lookUpFailed_ || !table_.isOpen() ? ChartTable::Lookup::Failed : table_.lookUpPath(path);
+        if (found == ChartTable::Lookup::Failed) {
+            lookUpFailed_ = !preview_;
+            return !preview_;
+        }
+        return found == ChartTable::Lookup::Found;
     }
 
     void fileChart(const StackGroup &group)
@@ -333,6 +341,14 @@ private:
         for (;;) {
             const VolumeChoice choice = chooseVolume(settings_, folder_, group.patient, wanted, now.date(),
                                                      [this](const QString &path) { return taken(path); });
+            if (lookUpFailed_ && !preview_) {
+                // The pages stay in the scanner folder for a later run.
+                outcome.volume.reset();
+                outcome.reason = saveOutcomeMessage(SaveOutcome::TableFailed);
+                result_.charts.push_back(outcome);
+                stopped_ = true;
+                return;
+            }
             if (!choice.volume) {
                 outcome.reason = noFreeVolumeText(options_.firstVolume);
                 return report(group.pages, outcome);
@@ -384,7 +400,7 @@ private:
             if (saved == SaveOutcome::TableFailed) {
                 // The chart is there without its row; the journal stays so
                 // that the next run adds the row and moves the files.
-                tableClosed_ = true;
+                stopped_ = true;
                 outcome.reason = saveOutcomeMessage(saved);
                 outcome.pages = 0;
                 result_.charts.push_back(outcome);
@@ -502,7 +518,8 @@ private:
     std::map<QString, std::vector<int>> filePages_;
     std::set<QString> planned_; // chart paths this run has given out
     Journal journal_;
-    bool tableClosed_ = false;
+    bool stopped_ = false;      // the table failed: nothing more is filed
+    bool lookUpFailed_ = false;
 };
 
 } // namespace

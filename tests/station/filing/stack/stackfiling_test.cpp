@@ -265,6 +265,65 @@ TEST_F(StackRunTest, APreviewTellsTheSameAndTouchesNothing)
     }
 }
 
+// The table refuses the row after the chart is in place: the run stops
+// with the files where they were, and the next run's recovery adds the row
+// and lets the files go instead of filing the pages a second time.
+TEST_F(StackRunTest, AChartLeftWithoutItsRowIsFinishedByTheNextRun)
+{
+    const StackPlan plan = stack({"52", "", "77", ""});
+    {
+        const RawConnection raw(ChartTable::filePathIn(root.path()));
+        ASSERT_NO_FATAL_FAILURE(raw.exec({"CREATE TRIGGER refuse BEFORE INSERT ON \"VexaFileDB.db\" "
+                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END"}));
+    }
+    const StackRunResult stopped = run(plan, options());
+    ASSERT_EQ(stopped.charts.size(), 1u);
+    EXPECT_FALSE(stopped.charts[0].filed);
+    EXPECT_EQ(stopped.charts[0].reason, saveOutcomeMessage(SaveOutcome::TableFailed));
+    EXPECT_TRUE(QFileInfo(chartPath(52, 0)).isFile());
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(filesBelow(scanner()),
+              (QStringList{".vexa-file-stack.journal", "01.jpg", "02.jpg", "03.jpg", "04.jpg"}));
+    {
+        const RawConnection raw(ChartTable::filePathIn(root.path()));
+        ASSERT_NO_FATAL_FAILURE(raw.exec({"DROP TRIGGER refuse"}));
+    }
+
+    ChartTable reopened;
+    reopened.setClock([] { return QDateTime(QDate(2007, 3, 5), QTime(14, 30, 0)); });
+    ASSERT_TRUE(reopened.open(root.path()));
+    StackFiling next(settings, folder, reopened);
+    QStringList problems;
+    ASSERT_TRUE(next.recover(options(), problems)) << problems.join('\n').toStdString();
+    EXPECT_TRUE(problems.isEmpty());
+    EXPECT_EQ(rows(), QStringList{"52|0|2007-03-05 14:30:00|" + chartPath(52, 0) + "||||||||"});
+    EXPECT_EQ(filesBelow(scanner()),
+              (QStringList{"03.jpg", "04.jpg", "filed/2007-03-05/01.jpg", "filed/2007-03-05/02.jpg"}));
+
+    // What is left of the stack is the second chart alone.
+    PageList rest(plan.pages.begin() + 2, plan.pages.end());
+    std::vector<PageLook> looks(2);
+    looks[0].symbol = QStringLiteral("77");
+    const StackRunResult finished = next.run(splitStack(rest, looks, {}), options());
+    EXPECT_TRUE(finished.allFiled());
+    EXPECT_EQ(rows().size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(chartPath(52, 1)));
+}
+
+TEST_F(StackRunTest, ATableThatCannotBeAskedStopsTheRunWithNothingMoved)
+{
+    const StackPlan plan = stack({"52", "", "77", ""});
+    const RawConnection raw(ChartTable::filePathIn(root.path()));
+    ASSERT_NO_FATAL_FAILURE(raw.exec({"BEGIN EXCLUSIVE"}));
+    const StackRunResult result = run(plan, options());
+    ASSERT_EQ(result.charts.size(), 1u);
+    EXPECT_FALSE(result.charts[0].filed);
+    EXPECT_EQ(result.charts[0].reason, saveOutcomeMessage(SaveOutcome::TableFailed));
+    EXPECT_FALSE(result.allFiled());
+    EXPECT_EQ(filesBelow(scanner()), (QStringList{"01.jpg", "02.jpg", "03.jpg", "04.jpg"}));
+    EXPECT_FALSE(QFileInfo::exists(chartFolder(52)));
+}
+
 TEST_F(StackRunTest, TheLockIsOneRunsAtATime)
 {
     StackFolderLock first(scanner());
