@@ -238,6 +238,7 @@ TEST_F(FileStack, ADryRunSaysWhatItWouldDoAndTouchesNothing)
 
 TEST_F(FileStack, BlankBacksAreLeftOutForReviewOnlyWhenAsked)
 {
+    REQUIRE_TOOL("pdfinfo");
     cover("1.jpg", "52");
     plain("2.jpg", 2);
     // The back of a single-sided sheet: white paper with the scanner's noise.
@@ -250,11 +251,13 @@ TEST_F(FileStack, BlankBacksAreLeftOutForReviewOnlyWhenAsked)
     const ToolRun kept = fileStack({"--dry-run"});
     EXPECT_EQ(kept.outText(), "filed\t52\t0\t2\t" + chartPath(52, 0) + "\n");
 
-    const ToolRun run = fileStack({"--leave-out-blank"});
+    // The review folder named on the command line.
+    const ToolRun run = fileStack({"--leave-out-blank", "--review-dir", home.file("checks")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.outText(), "filed\t52\t0\t1\t" + chartPath(52, 0) + "\nreview\t52\t0\t1\t白紙のページです（1枚）。\n");
-    EXPECT_EQ(filesBelow(scanner), (QStringList{"filed/" + today() + "/1.jpg", "filed/" + today() + "/2.jpg",
-                                                "review/3.jpg", "review/3.jpg.txt"}));
+    EXPECT_EQ(filesBelow(scanner), (QStringList{"filed/" + today() + "/1.jpg", "filed/" + today() + "/2.jpg"}));
+    EXPECT_EQ(filesBelow(home.file("checks")), (QStringList{"3.jpg", "3.jpg.txt"}));
+    EXPECT_EQ(pdfPages(chartPath(52, 0)), 1);
 }
 
 TEST_F(FileStack, BadUsageSaysTheUsage)

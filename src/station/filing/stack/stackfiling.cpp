@@ -301,10 +301,12 @@ public:
 private:
     QString fileOf(int page) const { return resolvePageFile(plan_.pages[size_t(page)], options_.scannerDir); }
 
-    void keepJournal()
+    bool keepJournal()
     {
-        if (!writeJournal(journalPath(options_), journal_))
-            result_.problems << text("作業記録を書き込めません：") + journalPath(options_);
+        if (writeJournal(journalPath(options_), journal_))
+            return true;
+        result_.problems << text("作業記録を書き込めません：") + journalPath(options_);
+        return false;
     }
 
     bool taken(const QString &path)
@@ -382,7 +384,18 @@ private:
                 (leaves ? entry.files : entry.others) << file;
             }
             journal_.chart = entry;
-            keepJournal();
+            if (!keepJournal()) {
+                // Without the journal a run killed after this chart would
+                // file its pages again: nothing more is filed.
+                journal_.chart.reset();
+                outcome.volume.reset();
+                outcome.chartPath.clear();
+                outcome.note.clear();
+                outcome.reason = text("作業記録を書き込めないため保存を中止しました。");
+                result_.charts.push_back(outcome);
+                stopped_ = true;
+                return;
+            }
 
             CollectingFeedback feedback(result_, options_.saveLogFile);
             SavePipeline pipeline(pipelineSettings(), folder_, table_);
@@ -518,7 +531,7 @@ private:
     std::map<QString, std::vector<int>> filePages_;
     std::set<QString> planned_; // chart paths this run has given out
     Journal journal_;
-    bool stopped_ = false;      // the table failed: nothing more is filed
+    bool stopped_ = false;      // the table or the journal failed: nothing more is filed
     bool lookUpFailed_ = false;
 };
 

@@ -324,6 +324,21 @@ TEST_F(StackRunTest, ATableThatCannotBeAskedStopsTheRunWithNothingMoved)
     EXPECT_FALSE(QFileInfo::exists(chartFolder(52)));
 }
 
+TEST_F(StackRunTest, WithoutAJournalNothingIsFiled)
+{
+    const StackPlan plan = stack({"52", ""});
+    // A folder where the journal goes: it cannot be written.
+    ASSERT_TRUE(QDir(scanner()).mkdir(QLatin1String(kStackJournalName)));
+    const StackRunResult result = run(plan, options());
+    ASSERT_EQ(result.charts.size(), 1u);
+    EXPECT_FALSE(result.charts[0].filed);
+    EXPECT_EQ(result.charts[0].reason, QStringLiteral("作業記録を書き込めないため保存を中止しました。"));
+    EXPECT_FALSE(result.problems.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(chartPath(52, 0)));
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(filesBelow(scanner()), (QStringList{"01.jpg", "02.jpg"}));
+}
+
 TEST_F(StackRunTest, TheLockIsOneRunsAtATime)
 {
     StackFolderLock first(scanner());
