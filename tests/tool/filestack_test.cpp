@@ -195,6 +195,8 @@ TEST_F(FileStack, FilesEachChartSendsTheRestToReviewAndChecksTheList)
                   "not-listed\t12345",
               }));
 
+    EXPECT_TRUE(run.errText().contains("file-stack: " + chartPath(77, 1) + " 連番0は使用済みのため、連番1で保存しました。\n"))
+        << run.errText().toStdString();
     for (const auto &[patient, volume, pages] : {std::tuple{52, 0, 2}, {77, 1, 1}, {12345, 0, 1}}) {
         EXPECT_TRUE(succeeded(runTool(QStringLiteral("qpdf"), {"--check", chartPath(patient, volume)})));
         EXPECT_EQ(pdfPages(chartPath(patient, volume)), pages) << patient;

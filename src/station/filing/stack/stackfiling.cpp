@@ -278,7 +278,8 @@ public:
                 fileChart(group);
             else
                 sendToReview(group, group.pages, group.reviewReason);
-            if (!group.blankPages.empty()) {
+            // A stopped run leaves the blank pages with their chart's pages.
+            if (!stopped_ && !group.blankPages.empty()) {
                 sendToReview(group, group.blankPages,
                              text("白紙のページです（%1枚）。").arg(group.blankPages.size()));
             }
@@ -436,6 +437,9 @@ private:
             for (const int page : group.pages)
                 (notFiled.contains(fileOf(page)) ? leftOut : filedPages).push_back(page);
             outcome.filed = true;
+            // The error log keeps the renumbering with the chart it concerns.
+            if (!outcome.note.isEmpty())
+                result_.errorLog << choice.chartPath + QLatin1Char(' ') + outcome.note;
             outcome.pages = int(filedPages.size()) - firstPageLeftOut;
             for (const int page : filedPages)
                 fates_[size_t(page)] = {PageFate::State::Filed, QFileInfo(choice.chartPath).fileName()};

@@ -77,7 +77,7 @@ struct StackRunOptions {
 struct StackRunResult {
     std::vector<ChartOutcome> charts; // in stack order; blank pages left out follow their chart
     QStringList saveLog;
-    QStringList errorLog;
+    QStringList errorLog;      // the save's error log lines and the renumbered volumes
     QStringList problems;      // files that could not be moved or deleted, a journal that could not be kept
     bool cancelled = false;
 

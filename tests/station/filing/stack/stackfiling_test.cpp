@@ -152,6 +152,8 @@ TEST_F(StackRunTest, ATakenVolumeGoesToTheNextFreeOneAndIsNeverReplaced)
     EXPECT_EQ(result.charts[0].note, QStringLiteral("連番3は使用済みのため、連番4で保存しました。"));
     EXPECT_EQ(result.charts[1].volume, 5);
     EXPECT_EQ(result.charts[1].chartPath, chartPath(52, 5));
+    EXPECT_EQ(result.errorLog, (QStringList{chartPath(52, 4) + " 連番3は使用済みのため、連番4で保存しました。",
+                                            chartPath(52, 5) + " 連番3は使用済みのため、連番5で保存しました。"}));
     EXPECT_TRUE(result.allFiled());
     QFile kept(chartPath(52, 3));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
