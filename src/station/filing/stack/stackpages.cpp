@@ -19,7 +19,7 @@ namespace vexa {
 namespace {
 
 // The blank test looks at the page this wide: on an A4 page a pixel is
-// then about a millimetre square, so scanner noise and specks of dust fade
+// then about a millimetre square, so scanner noise and grains of dust fade
 // into their pixel while a stroke of a pen still darkens it.
 constexpr int kBlankTestWidth = 200;
 // Left out all round: the scanner's shadow at the paper's edges.
@@ -48,7 +48,7 @@ bool isBlankPage(const QImage &page)
     if (right <= left || bottom <= top)
         return false;
 
-    // The paper's shade: the median of the inner part.
+    // The paper's shade: the median of the inner area.
     std::array<qint64, 256> histogram{};
     for (int y = top; y < bottom; ++y) {
         const uchar *row = grey.constScanLine(y);

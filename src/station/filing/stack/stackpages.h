@@ -1,6 +1,6 @@
 #pragma once
 // A day's stack of scanned charts, each behind its cover sheet, cut into
-// charts. Reading the pages (the slow part) is apart from the cutting, so
+// charts. Reading the pages (what takes the time) is apart from the cutting, so
 // the cutting is plain logic over what was read.
 //
 //   const std::vector<PageLook> looks = lookAtPages(pages, readPageLook, {});
@@ -47,7 +47,7 @@ std::vector<PageLook> lookAtPages(const PageList &pages, const PageLooker &looke
 // paper are not writing.
 bool isBlankPage(const QImage &page);
 
-// One part of the stack: a chart behind its cover, or pages for review.
+// One piece of the stack: a chart behind its cover, or pages for review.
 struct StackGroup {
     std::vector<int> pages;        // indices into the stack, the cover first
     std::optional<QString> cover;  // the cover's symbol text; none for pages before the first cover

@@ -126,7 +126,7 @@ TEST(SplitStack, ReviewReasonsSayWhy)
 }
 
 // An A4 page at 100 dpi as a scanner gives it: paper of a shade, noise on
-// every pixel, a few dust specks and a grey shadow along one edge.
+// every pixel, a few grains of dust and a grey shadow along one edge.
 QImage scannedPaper(int shade, unsigned seed)
 {
     QImage page(827, 1169, QImage::Format_Grayscale8);
@@ -138,12 +138,12 @@ QImage scannedPaper(int shade, unsigned seed)
     }
     QPainter painter(&page);
     painter.fillRect(0, 0, 12, page.height(), QColor(90, 90, 90));
-    for (int speck = 0; speck < 12; ++speck)
+    for (int grain = 0; grain < 12; ++grain)
         painter.fillRect(int(random.bounded(page.width())), int(random.bounded(page.height())), 2, 2, Qt::black);
     return page;
 }
 
-TEST(BlankPage, NoiseShadeAndSpecksAreBlankWritingIsNot)
+TEST(BlankPage, NoiseShadeAndDustAreBlankWritingIsNot)
 {
     EXPECT_TRUE(isBlankPage(scannedPaper(245, 1)));
     EXPECT_TRUE(isBlankPage(scannedPaper(200, 2))) << "recycled grey paper";
