@@ -132,6 +132,9 @@ int fileStackOnce(const FileStackArgs &args, const TRegistory &settings, int fir
         writeLine(err, QStringLiteral("file-stack: カルテ台帳を開けません：") + ChartTable::filePathIn(args.stationDir));
         return 1;
     }
+    // A second run on the folder says it is busy and ends rather than wait:
+    // waiting behind a long run it would find the stack gone, and the watch
+    // tries again at its next look anyway.
     StackFolderLock lock(args.scannerDir);
     if (!args.dryRun && !lock.tryLock()) {
         writeLine(err, QStringLiteral("file-stack: スキャナーフォルダーは別の処理が使用中です：") + args.scannerDir);

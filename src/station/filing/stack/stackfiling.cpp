@@ -110,6 +110,9 @@ QDateTime nowOf(const StackRunOptions &options)
 
 // Where the files of filed charts go, the scanner folder's clearing and the
 // review folder with the reasons: the one place files leave the scanner folder.
+// Each file for review gets a reason text of its own, named after it: the
+// operator looks at the files one by one and takes each away with its text,
+// where one text for the run would go on naming files long gone.
 class FileMover {
 public:
     FileMover(const TRegistory &settings, const StackRunOptions &options, QStringList &problems)
