@@ -14,10 +14,6 @@
 
 namespace vexa::tool {
 
-namespace {
-
-// Loads the settings from a file, telling on stderr when they fell back to
-// their defaults, as the station would silently do.
 void loadSettings(TRegistory &settings, const QString &file, QIODevice &err)
 {
     RegistryFileBackend backend(file);
@@ -39,8 +35,6 @@ void loadSettings(TRegistory &settings, const QString &file, QIODevice &err)
         break;
     }
 }
-
-} // namespace
 
 int runInitDbCommand(const QStringList &args, QIODevice &out, QIODevice &err)
 {

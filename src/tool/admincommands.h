@@ -5,7 +5,15 @@
 
 class QIODevice;
 
+namespace vexa {
+class TRegistory;
+}
+
 namespace vexa::tool {
+
+// Loads the settings from a file, telling on err when they fell back to
+// their defaults, as the station would silently do.
+void loadSettings(TRegistory &settings, const QString &file, QIODevice &err);
 
 // init-db [DIR]: makes the chart table and its index in DIR (default: the
 // folder of the programs); refuses when a table exists.

@@ -2,6 +2,7 @@
 
 #include "admincommands.h"
 #include "dicomcommand.h"
+#include "filestackcommand.h"
 #include "pdfcommand.h"
 #include "qrdecodecommand.h"
 #include "qrencodecommand.h"
@@ -26,6 +27,7 @@ const ToolCommand kCommands[] = {
          return runPdfCommand(args, out, err);
      }, true},
     {"viewerfile", kViewerFileUsage, runViewerFileCommand, false},
+    {"file-stack", kFileStackUsage, runFileStackCommand, true},
 };
 
 } // namespace

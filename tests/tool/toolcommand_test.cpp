@@ -25,7 +25,9 @@ const QByteArray kOverview =
     "  viewerfile dump [--show-passwords] [--key-file KEYFILE] FILE\n"
     "  viewerfile write FILE --base PATH [--user NUMBER:PASSWORD]... [--front1 T] ... [--back4 T]\n"
     "      [--key-file KEYFILE]\n"
-    "  viewerfile new-key KEYFILE\n";
+    "  viewerfile new-key KEYFILE\n"
+    "  file-stack [--station-dir DIR] [--scanner-dir DIR] [--review-dir DIR] [--patient-list FILE]\n"
+    "      [--leave-out-blank] [--dry-run] [--watch [--interval SECONDS]]\n";
 
 } // namespace
 

@@ -25,7 +25,6 @@ namespace vexa {
 
 namespace {
 
-constexpr int kMaxVolume = 999;
 // The random part QTemporaryFile puts in place of "XXXXXX".
 constexpr int kPartialRandomLength = 6;
 // A temporary younger than this may belong to a save still running on
@@ -180,7 +179,7 @@ SaveOutcome SavePipeline::run(const SaveRequest &request, SaveFeedback &feedback
     if (!patient)
         return stop(SaveOutcome::PatientNumberError, feedback);
     const std::optional<std::int32_t> volume = text::parseWholeNumber(request.volumeText);
-    if (!volume || *volume < 0 || *volume > kMaxVolume)
+    if (!volume || *volume < 0 || *volume > kMaxChartVolume)
         return stop(SaveOutcome::VolumeNumberError, feedback);
     if (!settings_.FirstPage && request.pages.size() < 2)
         return stop(SaveOutcome::TooFewPages, feedback);

@@ -31,6 +31,9 @@ class TDirFile;
 // "_" + day] + ".pdf", numbers without leading zeros.
 QString chartFileName(const QString &hpCode, int patient, int volume, std::optional<QDate> date);
 
+// The highest volume number a chart takes.
+inline constexpr int kMaxChartVolume = 999;
+
 // Marks the temporary files of saves (a leftover one after a crash is
 // recognised by this).
 inline constexpr const char *kPartialChartInfix = ".part-";

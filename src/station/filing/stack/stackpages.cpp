@@ -1,0 +1,160 @@
+#include "filing/stack/stackpages.h"
+
+#include "dicom/dicompage.h"
+#include "folders/patientnumber.h"
+#include "pageimage/pageimage.h"
+#include "qrdecode/qrdecodeimage.h"
+#include "qrdecode/qrreader.h"
+#include "text/cp932.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <thread>
+
+namespace vexa {
+
+namespace {
+
+// The blank test looks at the page this wide: on an A4 page a pixel is
+// then about a millimetre square, so scanner noise and grains of dust fade
+// into their pixel while a stroke of a pen still darkens it.
+constexpr int kBlankTestWidth = 200;
+// Left out all round: the scanner's shadow at the paper's edges.
+constexpr double kBlankEdgeShare = 0.04;
+// A pixel is writing when it is this much darker than the paper.
+constexpr int kInkContrast = 48;
+// A page is blank below this share of writing pixels (about fifty on an A4
+// page; a short word or a line drawn across the page is more).
+constexpr double kBlankInkShare = 0.001;
+
+QString groupText(const char *text) { return QString::fromUtf8(text); }
+
+} // namespace
+
+bool isBlankPage(const QImage &page)
+{
+    if (page.isNull())
+        return false;
+    QImage grey = page.convertToFormat(QImage::Format_Grayscale8);
+    if (grey.width() > kBlankTestWidth)
+        grey = grey.scaledToWidth(kBlankTestWidth, Qt::SmoothTransformation);
+    const int marginX = int(grey.width() * kBlankEdgeShare);
+    const int marginY = int(grey.height() * kBlankEdgeShare);
+    const int left = marginX, right = grey.width() - marginX;
+    const int top = marginY, bottom = grey.height() - marginY;
+    if (right <= left || bottom <= top)
+        return false;
+
+    // The paper's shade: the median of the inner area.
+    std::array<qint64, 256> histogram{};
+    for (int y = top; y < bottom; ++y) {
+        const uchar *row = grey.constScanLine(y);
+        for (int x = left; x < right; ++x)
+            ++histogram[row[x]];
+    }
+    const qint64 total = qint64(right - left) * (bottom - top);
+    qint64 seen = 0;
+    int paper = 255;
+    for (int v = 0; v < 256; ++v) {
+        seen += histogram[size_t(v)];
+        if (seen * 2 >= total) {
+            paper = v;
+            break;
+        }
+    }
+    qint64 ink = 0;
+    for (int v = 0; v < paper - kInkContrast; ++v)
+        ink += histogram[size_t(v)];
+    return double(ink) < kBlankInkShare * double(total);
+}
+
+PageLook readPageLook(const APageList &page, const LookOptions &options)
+{
+    PageLook look;
+    const QString path = resolvePageFile(page, options.scannerDir);
+    QImage image;
+    if (isDicomFile(path)) {
+        if (QFileInfo(path).isFile())
+            image = readDicomPage(path).image;
+    } else {
+        PageImage read = readPageImage(path);
+        if (read.status == PageReadStatus::Ok)
+            image = std::move(read.image);
+    }
+    if (image.isNull()) {
+        look.readable = false;
+        return look;
+    }
+    TQRDecode decoder;
+    QrSymbolReader reader(decoder);
+    QImage holder;
+    const QrReading reading = reader.SearchPage(PixelViewOf(image, holder));
+    if (reading.Ok())
+        look.symbol = text::fromCp932(reading.bytes);
+    else if (options.blankTest)
+        look.blank = isBlankPage(image);
+    return look;
+}
+
+std::vector<PageLook> lookAtPages(const PageList &pages, const PageLooker &looker, int threads)
+{
+    std::vector<PageLook> looks(pages.size());
+    if (threads <= 0)
+        threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    threads = int(std::min<size_t>(size_t(threads), std::max<size_t>(1, pages.size())));
+    // Each worker takes the next page not yet taken; each answer has its own place.
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i = next++; i < pages.size(); i = next++)
+            looks[i] = looker(pages[i]);
+    };
+    std::vector<std::thread> workers;
+    for (int t = 1; t < threads; ++t)
+        workers.emplace_back(work);
+    work();
+    for (std::thread &worker : workers)
+        worker.join();
+    return looks;
+}
+
+StackPlan splitStack(const PageList &pages, const std::vector<PageLook> &looks, const SplitOptions &options)
+{
+    StackPlan plan;
+    plan.pages = pages;
+    const size_t count = std::min(pages.size(), looks.size());
+    for (size_t i = 0; i < count; ++i) {
+        const PageLook &look = looks[i];
+        const bool cover = look.readable && look.symbol.has_value();
+        if (cover || plan.groups.empty()) {
+            StackGroup group;
+            if (cover) {
+                group.cover = look.symbol;
+                if (const auto number = parsePatientNumber(*look.symbol))
+                    group.patient = *number;
+                else
+                    group.reviewReason = groupText("表紙の記号「%1」は患者番号ではありません。").arg(*look.symbol);
+            } else {
+                group.reviewReason = groupText("最初の表紙より前のページです。");
+            }
+            plan.groups.push_back(std::move(group));
+        }
+        StackGroup &group = plan.groups.back();
+        if (!cover && options.leaveOutBlank && look.blank && group.cover) {
+            group.blankPages.push_back(int(i));
+            continue;
+        }
+        group.pages.push_back(int(i));
+        // A page that cannot be read may be the next chart's cover: its
+        // chart is not filed on a guess.
+        if (!look.readable && group.ready()) {
+            group.reviewReason = groupText("読み込めないページがあります（%1）。")
+                                     .arg(QFileInfo(pages[i].file).fileName());
+        }
+    }
+    return plan;
+}
+
+} // namespace vexa

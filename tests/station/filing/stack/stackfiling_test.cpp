@@ -1,0 +1,352 @@
+// Stack runs over real page files into a real chart table: charts filed as
+// the single save files them (qpdf reads them), volumes that never replace
+// a chart, files leaving the scanner folder only with their chart, review
+// pages with their reasons, a file shared by two charts, a cancel between
+// charts, and the preview that touches nothing. What reading found is given
+// here (the symbols are read from real pages in the command's tests).
+
+#include "filing/stack/stackfiling.h"
+#include "filing/stack/stackvolumes.h"
+
+#include "station/filing/savefixture.h"
+#include "support/qtprint.h"
+#include "support/tools.h"
+
+#include <QDirIterator>
+#include <QFile>
+
+#include <atomic>
+
+using namespace vexa;
+using namespace vexa::test;
+
+namespace {
+
+// Every file below a folder, relative to it, sorted; hidden ones included.
+QStringList filesBelow(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+class StackRunTest : public SaveFixture {
+protected:
+    // Pages named "NN.jpg" in stack order; `symbols` holds each page's
+    // symbol text or "" for a plain page.
+    StackPlan stack(const QStringList &symbols)
+    {
+        PageList pages;
+        std::vector<PageLook> looks;
+        for (int i = 0; i < symbols.size(); ++i) {
+            const QString name = QStringLiteral("%1.jpg").arg(i + 1, 2, 10, QLatin1Char('0'));
+            scan(name, i + 1);
+            APageList page;
+            page.file = QDir(settings.ScannerDir).filePath(name);
+            pages.push_back(page);
+            PageLook look;
+            if (!symbols[i].isEmpty())
+                look.symbol = symbols[i];
+            looks.push_back(look);
+        }
+        return splitStack(pages, looks, {});
+    }
+
+    StackRunOptions options() const
+    {
+        StackRunOptions o;
+        o.scannerDir = settings.ScannerDir;
+        o.clock = [] { return saveTime(); };
+        o.saveLogFile = root.file(QStringLiteral("PathData.txt"));
+        return o;
+    }
+
+    StackRunResult run(const StackPlan &plan, const StackRunOptions &o)
+    {
+        StackFiling filing(settings, folder, table);
+        return filing.run(plan, o);
+    }
+
+    QString chartPath(int patient, int volume) const
+    {
+        return chartFolder(patient) + QStringLiteral("/HP_%1_%2.pdf").arg(patient).arg(volume);
+    }
+
+    QString scanner() const { return settings.ScannerDir; }
+};
+
+TEST_F(StackRunTest, ChartsFiledAsTheSaveFilesThemAndTheirFilesMovedByDate)
+{
+    REQUIRE_TOOL("qpdf");
+    const StackPlan plan = stack({"", "52", "", "", "77", ""});
+    const StackRunResult result = run(plan, options());
+
+    ASSERT_EQ(result.charts.size(), 3u);
+    EXPECT_FALSE(result.charts[0].filed);
+    EXPECT_EQ(result.charts[0].pages, 1);
+    EXPECT_TRUE(result.charts[1].filed) << result.charts[1].reason.toStdString();
+    EXPECT_EQ(result.charts[1].patient, 52);
+    EXPECT_EQ(result.charts[1].volume, 0);
+    EXPECT_EQ(result.charts[1].pages, 2) << "the cover is left out as the save leaves it out";
+    EXPECT_EQ(result.charts[1].chartPath, chartPath(52, 0));
+    EXPECT_TRUE(result.charts[2].filed);
+    EXPECT_EQ(result.charts[2].pages, 1);
+    EXPECT_FALSE(result.allFiled());
+    EXPECT_TRUE(result.problems.isEmpty()) << result.problems.join('\n').toStdString();
+
+    EXPECT_EQ(chartFacts(chartPath(52, 0)).pages, 2);
+    EXPECT_EQ(chartFacts(chartPath(77, 0)).pages, 1);
+    EXPECT_EQ(rows(), (QStringList{"52|0|2007-03-05 14:30:00|" + chartPath(52, 0) + "||||||||",
+                                   "77|0|2007-03-05 14:30:00|" + chartPath(77, 0) + "||||||||"}));
+    // The save log lines, in the station's file format (CR LF, code page).
+    EXPECT_EQ(result.saveLog, (QStringList{"52," + chartPath(52, 0), "77," + chartPath(77, 0)}));
+    EXPECT_EQ(root.read(QStringLiteral("PathData.txt")),
+              ("52," + chartPath(52, 0) + "\r\n77," + chartPath(77, 0) + "\r\n").toUtf8());
+
+    EXPECT_EQ(filesBelow(scanner()),
+              (QStringList{"filed/2007-03-05/02.jpg", "filed/2007-03-05/03.jpg", "filed/2007-03-05/04.jpg",
+                           "filed/2007-03-05/05.jpg", "filed/2007-03-05/06.jpg", "review/01.jpg",
+                           "review/01.jpg.txt"}));
+    const QString reason = readText(QDir(scanner()).filePath(QStringLiteral("review/01.jpg.txt")));
+    EXPECT_TRUE(reason.contains(QStringLiteral("ファイル：01.jpg"))) << reason.toStdString();
+    EXPECT_TRUE(reason.contains(QStringLiteral("理由：最初の表紙より前のページです。"))) << reason.toStdString();
+}
+
+TEST_F(StackRunTest, ClearingOnDeletesTheFilesOfFiledChartsOnly)
+{
+    settings.FolderClear = true;
+    const StackPlan plan = stack({"52", "", "X-1", ""});
+    const StackRunResult result = run(plan, options());
+    ASSERT_EQ(result.charts.size(), 2u);
+    EXPECT_TRUE(result.charts[0].filed);
+    EXPECT_FALSE(result.charts[1].filed);
+    EXPECT_EQ(result.charts[1].reason, QStringLiteral("表紙の記号「X-1」は患者番号ではありません。"));
+    EXPECT_EQ(filesBelow(scanner()),
+              (QStringList{"review/03.jpg", "review/03.jpg.txt", "review/04.jpg", "review/04.jpg.txt"}));
+}
+
+TEST_F(StackRunTest, ATakenVolumeGoesToTheNextFreeOneAndIsNeverReplaced)
+{
+    QDir().mkpath(chartFolder(52));
+    const QByteArray old = "an older chart";
+    QFile existing(chartPath(52, 3));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write(old);
+    existing.close();
+
+    StackRunOptions o = options();
+    o.firstVolume = 3;
+    // The same patient twice in one stack gets two volumes.
+    const StackRunResult result = run(stack({"52", "", "52", ""}), o);
+    ASSERT_EQ(result.charts.size(), 2u);
+    EXPECT_EQ(result.charts[0].volume, 4);
+    EXPECT_EQ(result.charts[0].note, QStringLiteral("連番3は使用済みのため、連番4で保存しました。"));
+    EXPECT_EQ(result.charts[1].volume, 5);
+    EXPECT_EQ(result.charts[1].chartPath, chartPath(52, 5));
+    EXPECT_EQ(result.errorLog, (QStringList{chartPath(52, 4) + " 連番3は使用済みのため、連番4で保存しました。",
+                                            chartPath(52, 5) + " 連番3は使用済みのため、連番5で保存しました。"}));
+    EXPECT_TRUE(result.allFiled());
+    QFile kept(chartPath(52, 3));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), old);
+    EXPECT_EQ(rows().size(), 2);
+}
+
+TEST_F(StackRunTest, PastTheHighestVolumeTheChartGoesToReview)
+{
+    QDir().mkpath(chartFolder(52));
+    for (const int volume : {998, 999}) {
+        QFile taken(chartPath(52, volume));
+        ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    }
+    StackRunOptions o = options();
+    o.firstVolume = 998;
+    const StackRunResult result = run(stack({"52", ""}), o);
+    ASSERT_EQ(result.charts.size(), 1u);
+    EXPECT_FALSE(result.charts[0].filed);
+    EXPECT_EQ(result.charts[0].reason, noFreeVolumeText(998));
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(filesBelow(scanner()),
+              (QStringList{"review/01.jpg", "review/01.jpg.txt", "review/02.jpg", "review/02.jpg.txt"}));
+}
+
+TEST_F(StackRunTest, ACoverAloneIsRefusedAsTheSaveRefusesIt)
+{
+    const StackRunResult result = run(stack({"52", "77", ""}), options());
+    ASSERT_EQ(result.charts.size(), 2u);
+    EXPECT_FALSE(result.charts[0].filed);
+    EXPECT_EQ(result.charts[0].reason, saveOutcomeMessage(SaveOutcome::TooFewPages));
+    EXPECT_TRUE(result.charts[1].filed);
+    EXPECT_EQ(rows().size(), 1);
+}
+
+// Two records of one file (pages of a multi-page file): the file leaves
+// when both charts are done, to review when one of them is not filed, with
+// a text saying where its other page went.
+TEST_F(StackRunTest, AFileWithPagesInTwoChartsLeavesOnlyWithBoth)
+{
+    const StackPlan shared = [&] {
+        StackPlan plan = stack({"52", "", "77", ""});
+        plan.pages[3].file = plan.pages[1].file; // 02.jpg in both charts
+        QFile::remove(QDir(scanner()).filePath(QStringLiteral("04.jpg")));
+        return plan;
+    }();
+    StackRunResult result = run(shared, options());
+    EXPECT_TRUE(result.allFiled());
+    EXPECT_EQ(filesBelow(scanner()),
+              (QStringList{"filed/2007-03-05/01.jpg", "filed/2007-03-05/02.jpg", "filed/2007-03-05/03.jpg"}));
+}
+
+TEST_F(StackRunTest, AFileWithAPageForReviewGoesToReviewSayingWhereTheOtherWent)
+{
+    StackPlan plan = stack({"52", "", "ABC", ""});
+    plan.pages[3].file = plan.pages[1].file;
+    QFile::remove(QDir(scanner()).filePath(QStringLiteral("04.jpg")));
+    const StackRunResult result = run(plan, options());
+    EXPECT_TRUE(result.charts[0].filed);
+    EXPECT_FALSE(result.charts[1].filed);
+    EXPECT_EQ(filesBelow(scanner()), (QStringList{"filed/2007-03-05/01.jpg", "review/02.jpg", "review/02.jpg.txt",
+                                                  "review/03.jpg", "review/03.jpg.txt"}));
+    const QString reason = readText(QDir(scanner()).filePath(QStringLiteral("review/02.jpg.txt")));
+    EXPECT_TRUE(reason.contains(QStringLiteral("1ページ目：HP_52_0.pdf に保存しました。"))) << reason.toStdString();
+    EXPECT_TRUE(reason.contains(QStringLiteral("2ページ目：理由：表紙の記号「ABC」"))) << reason.toStdString();
+}
+
+TEST_F(StackRunTest, ACancelStopsBetweenChartsAndLeavesTheRestAsItWas)
+{
+    std::atomic<bool> cancel{false};
+    StackRunOptions o = options();
+    o.cancel = &cancel;
+    int seen = 0;
+    o.progress = [&](const ChartOutcome &) {
+        ++seen;
+        cancel = true;
+    };
+    const StackRunResult result = run(stack({"52", "", "77", "", "99", ""}), o);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.allFiled());
+    ASSERT_EQ(result.charts.size(), 1u);
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(rows().size(), 1);
+    EXPECT_EQ(filesBelow(scanner()),
+              (QStringList{"03.jpg", "04.jpg", "05.jpg", "06.jpg", "filed/2007-03-05/01.jpg", "filed/2007-03-05/02.jpg"}));
+}
+
+TEST_F(StackRunTest, APreviewTellsTheSameAndTouchesNothing)
+{
+    QDir().mkpath(chartFolder(52));
+    QFile(chartPath(52, 0)).open(QIODevice::WriteOnly);
+    const StackPlan plan = stack({"", "52", "", "52", ""});
+    const QStringList before = filesBelow(root.path());
+    StackFiling filing(settings, folder, table);
+    const StackRunResult preview = filing.preview(plan, options());
+    EXPECT_EQ(filesBelow(root.path()), before);
+    EXPECT_TRUE(rows().isEmpty());
+    ASSERT_EQ(preview.charts.size(), 3u);
+    EXPECT_FALSE(preview.charts[0].filed);
+    EXPECT_EQ(preview.charts[1].volume, 1);
+    EXPECT_EQ(preview.charts[1].pages, 1);
+    EXPECT_EQ(preview.charts[2].volume, 2);
+
+    const StackRunResult real = run(plan, options());
+    ASSERT_EQ(real.charts.size(), 3u);
+    for (size_t i = 0; i < real.charts.size(); ++i) {
+        EXPECT_EQ(real.charts[i].filed, preview.charts[i].filed);
+        EXPECT_EQ(real.charts[i].volume, preview.charts[i].volume);
+        EXPECT_EQ(real.charts[i].chartPath, preview.charts[i].chartPath);
+        EXPECT_EQ(real.charts[i].pages, preview.charts[i].pages);
+    }
+}
+
+// The table refuses the row after the chart is in place: the run stops
+// with the files where they were, and the next run's recovery adds the row
+// and lets the files go instead of filing the pages a second time.
+TEST_F(StackRunTest, AChartLeftWithoutItsRowIsFinishedByTheNextRun)
+{
+    const StackPlan plan = stack({"52", "", "77", ""});
+    {
+        const RawConnection raw(ChartTable::filePathIn(root.path()));
+        ASSERT_NO_FATAL_FAILURE(raw.exec({"CREATE TRIGGER refuse BEFORE INSERT ON \"VexaFileDB.db\" "
+                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END"}));
+    }
+    const StackRunResult stopped = run(plan, options());
+    ASSERT_EQ(stopped.charts.size(), 1u);
+    EXPECT_FALSE(stopped.charts[0].filed);
+    EXPECT_EQ(stopped.charts[0].reason, saveOutcomeMessage(SaveOutcome::TableFailed));
+    EXPECT_TRUE(QFileInfo(chartPath(52, 0)).isFile());
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(filesBelow(scanner()),
+              (QStringList{".vexa-file-stack.journal", "01.jpg", "02.jpg", "03.jpg", "04.jpg"}));
+    {
+        const RawConnection raw(ChartTable::filePathIn(root.path()));
+        ASSERT_NO_FATAL_FAILURE(raw.exec({"DROP TRIGGER refuse"}));
+    }
+
+    ChartTable reopened;
+    reopened.setClock([] { return QDateTime(QDate(2007, 3, 5), QTime(14, 30, 0)); });
+    ASSERT_TRUE(reopened.open(root.path()));
+    StackFiling next(settings, folder, reopened);
+    QStringList problems;
+    ASSERT_TRUE(next.recover(options(), problems)) << problems.join('\n').toStdString();
+    EXPECT_TRUE(problems.isEmpty());
+    EXPECT_EQ(rows(), QStringList{"52|0|2007-03-05 14:30:00|" + chartPath(52, 0) + "||||||||"});
+    EXPECT_EQ(filesBelow(scanner()),
+              (QStringList{"03.jpg", "04.jpg", "filed/2007-03-05/01.jpg", "filed/2007-03-05/02.jpg"}));
+
+    // What is left of the stack is the second chart alone.
+    PageList rest(plan.pages.begin() + 2, plan.pages.end());
+    std::vector<PageLook> looks(2);
+    looks[0].symbol = QStringLiteral("77");
+    const StackRunResult finished = next.run(splitStack(rest, looks, {}), options());
+    EXPECT_TRUE(finished.allFiled());
+    EXPECT_EQ(rows().size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(chartPath(52, 1)));
+}
+
+TEST_F(StackRunTest, ATableThatCannotBeAskedStopsTheRunWithNothingMoved)
+{
+    const StackPlan plan = stack({"52", "", "77", ""});
+    const RawConnection raw(ChartTable::filePathIn(root.path()));
+    ASSERT_NO_FATAL_FAILURE(raw.exec({"BEGIN EXCLUSIVE"}));
+    const StackRunResult result = run(plan, options());
+    ASSERT_EQ(result.charts.size(), 1u);
+    EXPECT_FALSE(result.charts[0].filed);
+    EXPECT_EQ(result.charts[0].reason, saveOutcomeMessage(SaveOutcome::TableFailed));
+    EXPECT_FALSE(result.allFiled());
+    EXPECT_EQ(filesBelow(scanner()), (QStringList{"01.jpg", "02.jpg", "03.jpg", "04.jpg"}));
+    EXPECT_FALSE(QFileInfo::exists(chartFolder(52)));
+}
+
+TEST_F(StackRunTest, WithoutAJournalNothingIsFiled)
+{
+    const StackPlan plan = stack({"52", ""});
+    // A folder where the journal goes: it cannot be written.
+    ASSERT_TRUE(QDir(scanner()).mkdir(QLatin1String(kStackJournalName)));
+    const StackRunResult result = run(plan, options());
+    ASSERT_EQ(result.charts.size(), 1u);
+    EXPECT_FALSE(result.charts[0].filed);
+    EXPECT_EQ(result.charts[0].reason, QStringLiteral("作業記録を書き込めないため保存を中止しました。"));
+    EXPECT_FALSE(result.problems.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(chartPath(52, 0)));
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(filesBelow(scanner()), (QStringList{"01.jpg", "02.jpg"}));
+}
+
+TEST_F(StackRunTest, TheLockIsOneRunsAtATime)
+{
+    StackFolderLock first(scanner());
+    StackFolderLock second(scanner());
+    ASSERT_TRUE(first.tryLock());
+    EXPECT_FALSE(second.tryLock());
+}
+
+} // namespace

@@ -1,0 +1,199 @@
+// Cutting a stack at its cover sheets: the split over what reading found
+// (a table of stacks), the blank-page test on rendered pages, and the
+// parallel reading keeping page order.
+
+#include "filing/stack/stackpages.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace vexa;
+
+namespace {
+
+// A stack written as one letter a page: C<text> a cover with that symbol
+// text (up to the next blank), p a page, b a blank page, x an unreadable page.
+struct Stack {
+    PageList pages;
+    std::vector<PageLook> looks;
+};
+
+Stack stackOf(const std::string &pattern)
+{
+    Stack stack;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        PageLook look;
+        const char c = pattern[i];
+        if (c == ' ')
+            continue;
+        if (c == 'C') {
+            const size_t end = pattern.find(' ', i);
+            look.symbol = QString::fromStdString(pattern.substr(i + 1, end - i - 1));
+            i = end;
+        } else if (c == 'b') {
+            look.blank = true;
+        } else if (c == 'x') {
+            look.readable = false;
+        }
+        APageList page;
+        page.file = QStringLiteral("p%1.jpg").arg(stack.pages.size());
+        stack.pages.push_back(page);
+        stack.looks.push_back(look);
+    }
+    return stack;
+}
+
+// A plan as text: each group "patient:[pages]" with "(blank pages)" and
+// "!" when it goes to review.
+std::string planText(const StackPlan &plan)
+{
+    std::string out;
+    for (const StackGroup &group : plan.groups) {
+        if (!out.empty())
+            out += ' ';
+        out += std::to_string(group.patient) + ":[";
+        for (size_t k = 0; k < group.pages.size(); ++k)
+            out += (k ? "," : "") + std::to_string(group.pages[k]);
+        out += ']';
+        if (!group.blankPages.empty()) {
+            out += '(';
+            for (size_t k = 0; k < group.blankPages.size(); ++k)
+                out += (k ? "," : "") + std::to_string(group.blankPages[k]);
+            out += ')';
+        }
+        if (!group.ready())
+            out += '!';
+    }
+    return out;
+}
+
+TEST(SplitStack, CutsAtEachCoverAndSendsWhatCannotBeFiledToReview)
+{
+    struct Case {
+        const char *stack;
+        bool leaveOutBlank;
+        const char *plan;
+    } cases[] = {
+        {"", false, ""},
+        {"C12 p p C34 p", false, "12:[0,1,2] 34:[3,4]"},
+        // Pages before the first cover, and a stack without any cover.
+        {"p p C12 p", false, "0:[0,1]! 12:[2,3]"},
+        {"p p p", false, "0:[0,1,2]!"},
+        // A cover alone is a chart (the save decides whether it files one).
+        {"C12 C34 p", false, "12:[0] 34:[1,2]"},
+        // Another clinic's symbol, numbers out of range: a chart for review,
+        // never joined to the chart before it.
+        {"C12 p CABC-9 p C34 p", false, "12:[0,1] 0:[2,3]! 34:[4,5]"},
+        {"C0 p", false, "0:[0,1]!"},
+        {"C100000000 p", false, "0:[0,1]!"},
+        {"C99999999 p", false, "99999999:[0,1]"},
+        {"C0042 p", false, "42:[0,1]"},
+        // The same patient twice is two charts.
+        {"C12 p C12 p", false, "12:[0,1] 12:[2,3]"},
+        // An unreadable page might be a cover: its chart is not filed.
+        {"C12 p x p C34 p", false, "12:[0,1,2,3]! 34:[4,5]"},
+        {"x C34 p", false, "0:[0]! 34:[1,2]"},
+        // Blank pages: kept unless asked, left out of charts when asked,
+        // never taken for covers; before the first cover they go with it.
+        {"C12 p b p b", false, "12:[0,1,2,3,4]"},
+        {"C12 p b p b C34 b", true, "12:[0,1,3](2,4) 34:[5](6)"},
+        {"b p C12 p", true, "0:[0,1]! 12:[2,3]"},
+    };
+    for (const Case &c : cases) {
+        const Stack stack = stackOf(c.stack);
+        const StackPlan plan = splitStack(stack.pages, stack.looks, {c.leaveOutBlank});
+        EXPECT_EQ(planText(plan), c.plan) << "stack \"" << c.stack << "\"";
+        EXPECT_EQ(plan.pages.size(), stack.pages.size());
+    }
+}
+
+TEST(SplitStack, ReviewReasonsSayWhy)
+{
+    const Stack stack = stackOf("p CABC p C12 x");
+    const StackPlan plan = splitStack(stack.pages, stack.looks, {});
+    ASSERT_EQ(plan.groups.size(), 3u);
+    EXPECT_EQ(plan.groups[0].reviewReason, QStringLiteral("最初の表紙より前のページです。"));
+    EXPECT_EQ(plan.groups[1].reviewReason, QStringLiteral("表紙の記号「ABC」は患者番号ではありません。"));
+    EXPECT_EQ(plan.groups[1].cover, QStringLiteral("ABC"));
+    EXPECT_EQ(plan.groups[2].reviewReason, QStringLiteral("読み込めないページがあります（p4.jpg）。"));
+}
+
+// An A4 page at 100 dpi as a scanner gives it: paper of a shade, noise on
+// every pixel, a few grains of dust and a grey shadow along one edge.
+QImage scannedPaper(int shade, unsigned seed)
+{
+    QImage page(827, 1169, QImage::Format_Grayscale8);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < page.height(); ++y) {
+        uchar *row = page.scanLine(y);
+        for (int x = 0; x < page.width(); ++x)
+            row[x] = uchar(std::clamp(shade + int(random.bounded(25)) - 12, 0, 255));
+    }
+    QPainter painter(&page);
+    painter.fillRect(0, 0, 12, page.height(), QColor(90, 90, 90));
+    for (int grain = 0; grain < 12; ++grain)
+        painter.fillRect(int(random.bounded(page.width())), int(random.bounded(page.height())), 2, 2, Qt::black);
+    return page;
+}
+
+TEST(BlankPage, NoiseShadeAndDustAreBlankWritingIsNot)
+{
+    EXPECT_TRUE(isBlankPage(scannedPaper(245, 1)));
+    EXPECT_TRUE(isBlankPage(scannedPaper(200, 2))) << "recycled grey paper";
+
+    // One short word in the middle of the page.
+    QImage word = scannedPaper(245, 3);
+    {
+        QPainter painter(&word);
+        QFont font = painter.font();
+        font.setPixelSize(28);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(340, 600, QStringLiteral("確認済"));
+    }
+    EXPECT_FALSE(isBlankPage(word));
+
+    // A thin pen line across the page.
+    QImage line = scannedPaper(245, 4);
+    {
+        QPainter painter(&line);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.drawLine(100, 500, 700, 500);
+    }
+    EXPECT_FALSE(isBlankPage(line));
+
+    EXPECT_FALSE(isBlankPage(QImage())) << "no page is not a blank page";
+}
+
+TEST(LookAtPages, AnswersComeInPageOrderWhateverFinishesFirst)
+{
+    PageList pages(40);
+    for (size_t i = 0; i < pages.size(); ++i)
+        pages[i].file = QString::number(i);
+    std::atomic<int> running{0}, most{0};
+    const auto looker = [&](const APageList &page) {
+        const int now = ++running;
+        most = std::max(most.load(), now);
+        // Early pages take longest, so they finish last.
+        std::this_thread::sleep_for(std::chrono::milliseconds(40 - page.file.toInt()));
+        --running;
+        PageLook look;
+        look.symbol = page.file;
+        return look;
+    };
+    const std::vector<PageLook> looks = lookAtPages(pages, looker, 3);
+    ASSERT_EQ(looks.size(), pages.size());
+    for (size_t i = 0; i < looks.size(); ++i)
+        EXPECT_EQ(looks[i].symbol, QString::number(i));
+    EXPECT_GT(most.load(), 1) << "the pages were read one at a time";
+    EXPECT_TRUE(lookAtPages({}, looker, 0).empty());
+}
+
+} // namespace
