@@ -256,27 +256,32 @@ ScanStatus chooseFeeder(SANE_Handle handle)
             || !SANE_OPTION_IS_SETTABLE(option->cap) || option->size <= 0)
             return ScanStatus::NoFeeder;
         QStringList sources;
-        std::vector<const char *> texts;
+        std::vector<QByteArray> texts;
         for (const SANE_String_Const *s = option->constraint.string_list; *s; ++s) {
             sources << QString::fromLocal8Bit(*s);
-            texts.push_back(*s);
+            texts.emplace_back(*s);
         }
         const int entry = feederSourceEntry(sources);
         if (entry < 0)
             return ScanStatus::NoFeeder;
-        const size_t length = std::strlen(texts[entry]);
-        if (length >= size_t(option->size))
+        // A copy: setting the source may make the device describe its
+        // options anew, and the list with them.
+        const QByteArray wanted = texts[entry];
+        if (wanted.size() >= option->size)
             return ScanStatus::Failed;
         QByteArray value(option->size, '\0');
-        std::memcpy(value.data(), texts[entry], length);
+        std::memcpy(value.data(), wanted.constData(), wanted.size());
         SANE_Int info = 0;
         if (sane_control_option(handle, i, SANE_ACTION_SET_VALUE, value.data(), &info) != SANE_STATUS_GOOD)
             return ScanStatus::Failed;
         // A device may round a setting to another value: the flatbed would
-        // never run out of pages.
-        QByteArray set(option->size, '\0');
+        // never run out of pages. Read back at the size the option has now.
+        option = sane_get_option_descriptor(handle, i);
+        if (!option || option->type != SANE_TYPE_STRING || option->size <= 0)
+            return ScanStatus::Failed;
+        QByteArray set(option->size + 1, '\0');
         if (sane_control_option(handle, i, SANE_ACTION_GET_VALUE, set.data(), nullptr) != SANE_STATUS_GOOD
-            || std::strncmp(set.constData(), texts[entry], set.size()) != 0)
+            || QByteArray(set.constData()) != wanted)
             return ScanStatus::Failed;
         return ScanStatus::Ok;
     }
@@ -287,10 +292,8 @@ ScanStatus chooseFeeder(SANE_Handle handle)
 
 int feederSourceEntry(const QStringList &sources)
 {
-    const QRegularExpression feeder(QStringLiteral("\\bADF\\b|feeder"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpression otherSide(QStringLiteral("duplex|back|rear"),
-                                              QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression feeder(QStringLiteral("\\bADF\\b|feeder"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression otherSide(QStringLiteral("duplex|back|rear"), QRegularExpression::CaseInsensitiveOption);
     int first = -1;
     for (int i = 0; i < int(sources.size()); ++i) {
         if (!feeder.match(sources[i]).hasMatch())
