@@ -993,8 +993,9 @@ TEST_F(IntakeStationTest, FeederScanCancelledOrRefusedKeepsWhatWasRead)
     f().TwainSourceMenuClick();
     ASSERT_TRUE(f().TwainReadMenu->isEnabled());
 
-    // A tenth of a second per read; cancelled once two pages are counted.
-    config.useTestDevices("mode Gray\nread-delay true\nread-delay-duration 100000\n");
+    // A quarter of a second per read, two reads a page: the window shows a
+    // count long before the next page is done. Cancelled once it shows two.
+    config.useTestDevices("mode Gray\nread-delay true\nread-delay-duration 250000\n");
     int countAtCancel = -1;
     QString cancelText;
     prompts.modalScripts["ScanProgress"] = [&](QDialog &d) {

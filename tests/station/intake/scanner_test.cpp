@@ -352,22 +352,23 @@ TEST_F(ScannerTest, FeederJobWritesEachPageAsItArrives)
 // other: the pages on disk are the ones counted, each whole.
 TEST_F(ScannerTest, FeederJobCancelStopsAfterThePageInProgress)
 {
-    // Every read waits 0.1 seconds: a page takes a few of them.
-    configure("mode Gray\nread-delay true\nread-delay-duration 100000\n");
+    // Every read waits 0.2 seconds: a page takes at least that long.
+    configure("mode Gray\nread-delay true\nread-delay-duration 200000\n");
     vexa::test::TempFolder folder;
     auto job = ScanJob::acquireFeeder("test:0", FeederPageFiles(folder.path(), QDateTime::currentDateTime(), 4));
     for (int waited = 0; waited < 24000 && job->pagesDone() < 2 && !job->finished(); ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(job->pagesDone(), 2);
+    // Well into the next page, which the cancel lets finish.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const int doneAtCancel = job->pagesDone();
-    ASSERT_EQ(doneAtCancel, 2);
     job->cancel();
     EXPECT_TRUE(job->cancelled());
     EXPECT_FALSE(job->stopRequested()); // the device is not interrupted
     ASSERT_TRUE(waitForJob(*job));
     const FeederResult run = job->feederResult();
     EXPECT_EQ(run.status, ScanStatus::Cancelled);
-    EXPECT_GE(run.pages, doneAtCancel);
-    EXPECT_LE(run.pages, doneAtCancel + 1);
+    EXPECT_EQ(run.pages, doneAtCancel + 1);
     const QStringList names = QDir(folder.path()).entryList(QDir::Files, QDir::Name);
     ASSERT_EQ(names.size(), run.pages);
     EXPECT_EQ(job->pageFiles().size(), run.pages);
