@@ -21,10 +21,19 @@ public:
         return config;
     }
     // Only the test backend, its devices set up with the options.
+    // Every option starts from the backend's default, so a device set up
+    // once behaves the same after any other: kept loaded (below), the
+    // backend keeps the last value each configuration line gave it.
     void useTestDevices(const QByteArray &options, int devices = 2)
     {
         write("dll.conf", "test\n");
-        write("test.conf", "number_of_devices " + QByteArray::number(devices) + "\nresolution 50.0\n" + options);
+        write("test.conf", "number_of_devices " + QByteArray::number(devices)
+                               + "\nmode Gray\ndepth 8\nhand-scanner false\nthree-pass false\n"
+                                 "three-pass-order RGB\ntest-picture \"Solid black\"\ninvert-endianess false\n"
+                                 "read-limit false\nread-delay false\nread-delay-duration 1000\n"
+                                 "read-status-code \"Default\"\nfuzzy-parameters false\nppl-loss 0\n"
+                                 "non-blocking false\nselect-fd false\nresolution 50.0\n"
+                               + options);
     }
     // Only the pnm backend: devices pnm:0 and pnm:1, without a source option.
     void useDevicesWithoutFeeder() { write("dll.conf", "pnm\n"); }
