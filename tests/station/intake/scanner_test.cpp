@@ -216,6 +216,7 @@ private:
 // page is handed over whole as it arrives, in the order fed.
 TEST_F(ScannerTest, FeederRunHandsOverEveryPageInOrder)
 {
+    REQUIRE_TOOL("scanimage");
     configure("mode Color\ndepth 8\ntest-picture \"Color pattern\"\n");
     std::vector<QImage> pages;
     Scanner scanner;
@@ -226,10 +227,14 @@ TEST_F(ScannerTest, FeederRunHandsOverEveryPageInOrder)
     EXPECT_EQ(run.status, ScanStatus::Ok);
     EXPECT_EQ(run.pages, 10);
     ASSERT_EQ(pages.size(), 10u);
+    // Every page is the device's picture, pixel for pixel as scanimage reads it.
+    const QImage reference = scanimage("test:0").convertToFormat(QImage::Format_RGB888);
+    ASSERT_FALSE(reference.isNull());
+    EXPECT_NEAR(reference.width(), 157, 1);
+    EXPECT_NEAR(reference.height(), 196, 1);
     for (const QImage &page : pages) {
         EXPECT_EQ(page.format(), QImage::Format_RGB888);
-        EXPECT_NEAR(page.width(), 157, 1);
-        EXPECT_NEAR(page.height(), 196, 1);
+        EXPECT_EQ(page, reference);
     }
     // The one-page scan after it reads the flatbed again in a new session.
     Scanner next;
