@@ -295,6 +295,63 @@ bool writeImageFile(const QImage &image, const QString &path)
     return file.commit();
 }
 
+namespace {
+constexpr int kFeederPageDigits = 4;
+// The most pages one run numbers; also the end of a run on a device whose
+// feeder never reports itself empty.
+constexpr int kFeederMostPages = 9999;
+} // namespace
+
+FeederPageFiles::FeederPageFiles(const QString &folder, const QDateTime &start, int entry)
+    : folder_(folder), entry_(entry)
+{
+    // Every name in the folder, compared without regard to letter case, as
+    // the intake lists them.
+    QStringList taken = QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System
+                                               | QDir::NoDotAndDotDot);
+    for (QString &name : taken)
+        name = name.toLower();
+    const auto inUse = [&taken](const QString &stem) {
+        const QString lower = stem.toLower();
+        return std::any_of(taken.cbegin(), taken.cend(),
+                           [&lower](const QString &name) { return name.startsWith(lower); });
+    };
+    QDateTime stamp = start;
+    do {
+        stem_ = QStringLiteral("scan-") + stamp.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        stamp = stamp.addSecs(1);
+    } while (inUse(stem_));
+}
+
+bool FeederPageFiles::write(const QImage &page)
+{
+    if (written_.size() >= kFeederMostPages)
+        return false;
+    const QString name = stem_ + QLatin1Char('-')
+                         + QStringLiteral("%1").arg(written_.size() + 1, kFeederPageDigits, 10, QLatin1Char('0'));
+    const QString path = withScanSaveExtension(QDir(folder_).filePath(name), entry_);
+    // Another program may have put a file there since the run began.
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        return false;
+    if (!writeImageFile(page, path))
+        return false;
+    written_ << path;
+    return true;
+}
+
+int feederSaveEntry(const IntakeTypes &types)
+{
+    if (types.jpeg)
+        return 1;
+    if (types.bitmap)
+        return 2;
+    if (types.tiff)
+        return 3;
+    if (types.png)
+        return 4;
+    return 1;
+}
+
 IntakeTypes intakeTypesOf(const TRegistory &s)
 {
     return {s.JpegType, s.TiffType, s.BitmapType, s.PngType, s.DicomType};

@@ -4,6 +4,7 @@
 // and emptying it. Nothing here knows of windows.
 #include "pageimage/pagerecord.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -115,6 +116,36 @@ private:
 // Writes the image in the format its extension names (JPEG, BMP, TIFF or
 // PNG), replacing the file only when the whole image was written.
 bool writeImageFile(const QImage &image, const QString &path);
+
+// The pages of one feeder run, written into the scanner folder one by one as
+// the device delivers them: "scan-YYYYMMDD-HHMMSS-0001.jpg" and on, named
+// after the run's start so that the names sort in page order. A run whose
+// start stamp some file of the folder already begins with takes the next
+// free second; a page whose name is taken all the same is not written, so
+// no file already there is ever replaced. Used by one thread at a time.
+class FeederPageFiles {
+public:
+    // entry: the scan save filter's entry the pages are written in.
+    FeederPageFiles(const QString &folder, const QDateTime &start, int entry);
+
+    // Writes the next page; false when it could not be written (the number
+    // is then not used up) or when the run has its 9999 pages already.
+    bool write(const QImage &page);
+    // The files written so far, in page order.
+    const QStringList &written() const { return written_; }
+    // The name the run's page files begin with.
+    const QString &stem() const { return stem_; }
+
+private:
+    QString folder_;
+    QString stem_;
+    int entry_ = 1;
+    QStringList written_;
+};
+
+// The scan save filter's entry feeder pages are written in: the first of
+// JPEG, BMP, TIFF and PNG that the intake takes in, JPEG when none does.
+int feederSaveEntry(const IntakeTypes &types);
 
 class TRegistory;
 // The type settings.

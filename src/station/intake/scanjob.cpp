@@ -37,6 +37,30 @@ std::shared_ptr<ScanJob> ScanJob::acquire(const QString &deviceName)
     return job;
 }
 
+std::shared_ptr<ScanJob> ScanJob::acquireFeeder(const QString &deviceName, FeederPageFiles files)
+{
+    auto job = std::make_shared<ScanJob>();
+    job->finishesPage_ = true;
+    job->start([deviceName, files = std::move(files)](ScanJob &self) mutable {
+        // Each page is on disk before it counts as done.
+        const auto keep = [&files, &self](const QImage &page) {
+            if (!files.write(page))
+                return false;
+            std::lock_guard lock(self.mutex_);
+            self.pageFiles_ = files.written();
+            return true;
+        };
+        FeederResult result;
+        {
+            Scanner scanner;
+            result = scanner.acquireFeeder(deviceName, keep, &self);
+        }
+        std::lock_guard lock(self.mutex_);
+        self.feederResult_ = result;
+    });
+    return job;
+}
+
 void ScanJob::start(std::function<void(ScanJob &)> work)
 {
     // The worker holds the job, so it outlives a window that gave up on it.
@@ -61,13 +85,29 @@ ScanJob::Clock::time_point ScanJob::lastAnswer() const
 
 void ScanJob::cancel()
 {
+    if (!finishesPage_)
+        return stop();
+    std::lock_guard lock(mutex_);
+    if (!finished_)
+        cancelled_ = true;
+}
+
+void ScanJob::stop()
+{
     {
         std::lock_guard lock(mutex_);
-        if (cancelled_ || finished_)
+        if (deviceStopped_ || finished_)
             return;
         cancelled_ = true;
+        deviceStopped_ = true;
     }
     std::thread([self = shared_from_this()] { self->stopDeviceNow(); }).detach();
+}
+
+bool ScanJob::stopRequested() const
+{
+    std::lock_guard lock(mutex_);
+    return deviceStopped_;
 }
 
 bool ScanJob::cancelled() const
@@ -86,6 +126,24 @@ std::vector<ScanSource> ScanJob::sources() const
 {
     std::lock_guard lock(mutex_);
     return sources_;
+}
+
+int ScanJob::pagesDone() const
+{
+    std::lock_guard lock(mutex_);
+    return int(pageFiles_.size());
+}
+
+QStringList ScanJob::pageFiles() const
+{
+    std::lock_guard lock(mutex_);
+    return pageFiles_;
+}
+
+FeederResult ScanJob::feederResult() const
+{
+    std::lock_guard lock(mutex_);
+    return feederResult_;
 }
 
 void ScanJob::alive()

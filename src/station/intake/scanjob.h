@@ -1,10 +1,12 @@
 #pragma once
 // Scanning off the window thread: one session of the scanner library on a
-// worker thread of its own, listing the devices or acquiring one page, while
+// worker thread of its own, listing the devices, acquiring one page or
+// running a document feeder into the scanner folder, while
 // the window thread only looks at how it goes. Nobody ever waits for the
 // worker: a device that stops answering keeps its worker until the library
 // returns or the program ends, and the job object lives as long as either
 // side still holds it.
+#include "intake/intakefiles.h"
 #include "intake/scanner.h"
 
 #include <chrono>
@@ -31,27 +33,40 @@ public:
     // Starts the work on a worker thread and returns at once.
     static std::shared_ptr<ScanJob> listSources();
     static std::shared_ptr<ScanJob> acquire(const QString &deviceName);
+    // Every page of the device's feeder written by files as it arrives.
+    static std::shared_ptr<ScanJob> acquireFeeder(const QString &deviceName, FeederPageFiles files);
 
     // True once the worker has left the scanner library for good.
     bool finished() const;
     // When the device last answered (the job's start before it first did).
     Clock::time_point lastAnswer() const;
-    // Asks the device to stop and returns at once: the device is told from
-    // a thread of its own, since a driver that stopped answering may not
-    // return from that either. A listing has no device to stop: it ends when
-    // the library returns.
+    // The operator's cancel; returns at once. A feeder run ends after the
+    // page in progress; any other job stops the device as stop does.
     void cancel();
+    // Asks the device to stop now and returns at once: the device is told
+    // from a thread of its own, since a driver that stopped answering may
+    // not return from that either. A listing has no device to stop: it ends
+    // when the library returns.
+    void stop();
     bool cancelled() const;
+    // True for a feeder run: a cancel lets the page in progress finish.
+    bool finishesPage() const { return finishesPage_; }
 
     // What the worker brought back, once finished.
     ScanResult result() const;
     std::vector<ScanSource> sources() const;
+    // A feeder run's pages so far, and the files they were written to, in
+    // page order; how it ended, once finished.
+    int pagesDone() const;
+    QStringList pageFiles() const;
+    FeederResult feederResult() const;
 
     // ScanWatch, called on the worker thread.
     void alive() override;
     void deviceOpened(std::function<void()> stopDevice) override;
     void deviceClosing() override;
-    bool stopRequested() const override { return cancelled(); }
+    bool stopRequested() const override;
+    bool stopAfterPage() const override { return cancelled(); }
 
     ScanJob();
 
@@ -59,12 +74,17 @@ private:
     void start(std::function<void(ScanJob &)> work);
     void stopDeviceNow();
 
+    bool finishesPage_ = false; // set before the worker starts
+
     mutable std::mutex mutex_; // the state below
     bool finished_ = false;
     bool cancelled_ = false;
+    bool deviceStopped_ = false;
     Clock::time_point lastAnswer_;
     ScanResult result_;
     std::vector<ScanSource> sources_;
+    QStringList pageFiles_;
+    FeederResult feederResult_;
 
     // Held while the device is being stopped, so it is not closed meanwhile.
     std::mutex deviceMutex_;

@@ -3,13 +3,16 @@
 #include "pageimage/pagelimits.h"
 
 #include <sane/sane.h>
+#include <sane/saneopts.h>
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace vexa {
 
@@ -190,7 +193,118 @@ void merge(const Frame &frame, QImage *image)
     }
 }
 
+// One page as the device sent it; feederEmpty when its feeder had no page
+// left to start.
+struct PageRead {
+    ScanStatus status = ScanStatus::Failed;
+    QImage image;
+    bool feederEmpty = false;
+};
+
+PageRead readPage(SANE_Handle handle, ScanWatch *watch)
+{
+    PageRead page;
+    // Three-pass devices send red, green and blue as separate frames, each
+    // started anew; no device sends more than that for one page.
+    for (int pass = 0; pass < 3; ++pass) {
+        if (stopRequested(watch)) {
+            page.status = ScanStatus::Cancelled;
+            return page;
+        }
+        const SANE_Status started = sane_start(handle);
+        if (watch)
+            watch->alive();
+        if (started == SANE_STATUS_NO_DOCS && pass == 0) {
+            page.feederEmpty = true;
+            page.status = ScanStatus::Failed;
+            return page;
+        }
+        if (started != SANE_STATUS_GOOD) {
+            page.status = statusOf(started);
+            return page;
+        }
+        auto [status, frame] = readFrame(handle, watch);
+        if (status != ScanStatus::Ok) {
+            page.status = status;
+            return page;
+        }
+        merge(frame, &page.image);
+        if (frame.params.last_frame) {
+            page.status = ScanStatus::Ok;
+            return page;
+        }
+    }
+    page.image = QImage();
+    page.status = ScanStatus::Failed;
+    return page;
+}
+
+// Sets the device's source to its feeder: Ok, NoFeeder when the device has
+// no settable source list with a feeder in it, Failed when the device
+// refuses the setting.
+ScanStatus chooseFeeder(SANE_Handle handle)
+{
+    SANE_Int count = 0;
+    if (sane_control_option(handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
+        return ScanStatus::NoFeeder;
+    for (SANE_Int i = 1; i < count; ++i) {
+        const SANE_Option_Descriptor *option = sane_get_option_descriptor(handle, i);
+        if (!option || !option->name || std::strcmp(option->name, SANE_NAME_SCAN_SOURCE) != 0)
+            continue;
+        if (option->type != SANE_TYPE_STRING || option->constraint_type != SANE_CONSTRAINT_STRING_LIST
+            || !option->constraint.string_list || !SANE_OPTION_IS_ACTIVE(option->cap)
+            || !SANE_OPTION_IS_SETTABLE(option->cap) || option->size <= 0)
+            return ScanStatus::NoFeeder;
+        QStringList sources;
+        std::vector<QByteArray> texts;
+        for (const SANE_String_Const *s = option->constraint.string_list; *s; ++s) {
+            sources << QString::fromLocal8Bit(*s);
+            texts.emplace_back(*s);
+        }
+        const int entry = feederSourceEntry(sources);
+        if (entry < 0)
+            return ScanStatus::NoFeeder;
+        // A copy: setting the source may make the device describe its
+        // options anew, and the list with them.
+        const QByteArray wanted = texts[entry];
+        if (wanted.size() >= option->size)
+            return ScanStatus::Failed;
+        QByteArray value(option->size, '\0');
+        std::memcpy(value.data(), wanted.constData(), wanted.size());
+        SANE_Int info = 0;
+        if (sane_control_option(handle, i, SANE_ACTION_SET_VALUE, value.data(), &info) != SANE_STATUS_GOOD)
+            return ScanStatus::Failed;
+        // A device may round a setting to another value: the flatbed would
+        // never run out of pages. Read back at the size the option has now.
+        option = sane_get_option_descriptor(handle, i);
+        if (!option || option->type != SANE_TYPE_STRING || option->size <= 0)
+            return ScanStatus::Failed;
+        QByteArray set(option->size + 1, '\0');
+        if (sane_control_option(handle, i, SANE_ACTION_GET_VALUE, set.data(), nullptr) != SANE_STATUS_GOOD
+            || QByteArray(set.constData()) != wanted)
+            return ScanStatus::Failed;
+        return ScanStatus::Ok;
+    }
+    return ScanStatus::NoFeeder;
+}
+
 } // namespace
+
+int feederSourceEntry(const QStringList &sources)
+{
+    const QRegularExpression feeder(QStringLiteral("\\bADF\\b|feeder"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression otherSide(QStringLiteral("duplex|back|rear"), QRegularExpression::CaseInsensitiveOption);
+    int first = -1;
+    for (int i = 0; i < int(sources.size()); ++i) {
+        if (!feeder.match(sources[i]).hasMatch())
+            continue;
+        if (!otherSide.match(sources[i]).hasMatch())
+            return i;
+        if (first < 0)
+            first = i;
+    }
+    return first;
+}
 
 Scanner::Scanner()
 {
@@ -241,35 +355,52 @@ ScanResult Scanner::acquire(const QString &deviceName, ScanWatch *watch)
         result.status = ScanStatus::NoDevice;
         return result;
     }
-    QImage image;
-    // Three-pass devices send red, green and blue as separate frames, each
-    // started anew; no device sends more than that for one page.
-    for (int pass = 0; pass < 3; ++pass) {
-        if (stopRequested(watch)) {
+    PageRead page = readPage(device.get(), watch);
+    result.status = page.status;
+    if (page.status == ScanStatus::Ok)
+        result.image = std::move(page.image);
+    return result;
+}
+
+FeederResult Scanner::acquireFeeder(const QString &deviceName, const std::function<bool(const QImage &)> &keep,
+                                    ScanWatch *watch)
+{
+    FeederResult result;
+    if (!started_) {
+        result.status = ScanStatus::NoDevice;
+        return result;
+    }
+    SaneDevice device(deviceName, watch);
+    if (!device) {
+        result.status = ScanStatus::NoDevice;
+        return result;
+    }
+    result.status = chooseFeeder(device.get());
+    if (result.status != ScanStatus::Ok)
+        return result;
+    // The device starts each page anew until it reports the feeder empty.
+    for (;;) {
+        if (watch && watch->stopAfterPage()) {
             result.status = ScanStatus::Cancelled;
             return result;
         }
-        const SANE_Status started = sane_start(device.get());
+        PageRead page = readPage(device.get(), watch);
+        if (page.feederEmpty) {
+            result.status = result.pages > 0 ? ScanStatus::Ok : ScanStatus::FeederEmpty;
+            return result;
+        }
+        if (page.status != ScanStatus::Ok) {
+            result.status = page.status;
+            return result;
+        }
+        if (!keep(page.image)) {
+            result.status = ScanStatus::NotKept;
+            return result;
+        }
+        ++result.pages;
         if (watch)
             watch->alive();
-        if (started != SANE_STATUS_GOOD) {
-            result.status = statusOf(started);
-            return result;
-        }
-        auto [status, frame] = readFrame(device.get(), watch);
-        if (status != ScanStatus::Ok) {
-            result.status = status;
-            return result;
-        }
-        merge(frame, &image);
-        if (frame.params.last_frame) {
-            result.status = ScanStatus::Ok;
-            result.image = image;
-            return result;
-        }
     }
-    result.status = ScanStatus::Failed;
-    return result;
 }
 
 } // namespace vexa

@@ -11,6 +11,7 @@ namespace vexa {
 
 namespace {
 const QString kCancelling = QStringLiteral("キャンセルしています。");
+const QString kCancellingAfterPage = QStringLiteral("読み取り中の用紙を終えてから止めます。");
 constexpr int kPollMs = 50;
 } // namespace
 
@@ -26,6 +27,10 @@ ScanProgress::ScanProgress(const QString &caption, const QString &text, QWidget 
     BusyBar->setRange(0, 0); // the device does not tell how far it is
     BusyBar->setMinimumWidth(320);
     layout->addWidget(BusyBar);
+    PagesLabel = new QLabel(this);
+    PagesLabel->setObjectName(QStringLiteral("PagesLabel"));
+    PagesLabel->hide();
+    layout->addWidget(PagesLabel);
     auto *buttons = new QHBoxLayout;
     CancelBtn = new QPushButton(QStringLiteral("キャンセル"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
@@ -43,6 +48,14 @@ void ScanProgress::watch(std::shared_ptr<ScanJob> job, ScanWaitLimits limits)
     job_ = std::move(job);
     limits_ = limits;
     outcome_ = Outcome::Watching;
+    PagesLabel->setVisible(job_ && job_->finishesPage());
+    showPages();
+}
+
+void ScanProgress::showPages()
+{
+    if (job_ && job_->finishesPage())
+        PagesLabel->setText(QStringLiteral("読み取り済み: %1枚").arg(job_->pagesDone()));
 }
 
 void ScanProgress::showEvent(QShowEvent *event)
@@ -63,7 +76,7 @@ void ScanProgress::reject()
         return;
     job_->cancel();
     cancelledAt_ = ScanJob::Clock::now();
-    MessageLabel->setText(kCancelling);
+    MessageLabel->setText(job_->finishesPage() ? kCancellingAfterPage : kCancelling);
     CancelBtn->setEnabled(false);
 }
 
@@ -72,16 +85,17 @@ void ScanProgress::poll()
     if (outcome_ != Outcome::Watching || !job_)
         return;
     const ScanJob::Clock::time_point now = ScanJob::Clock::now();
+    showPages();
     if (job_->finished())
         return end(job_->cancelled() ? Outcome::Cancelled : Outcome::Finished);
-    if (job_->cancelled()) {
+    if (job_->cancelled() && !job_->finishesPage()) {
         if (now - cancelledAt_ > limits_.afterCancel)
             end(Outcome::NotAnswering);
         return;
     }
     if (now - job_->lastAnswer() > limits_.silence) {
         // Told to stop all the same; whatever it does, the station goes on.
-        job_->cancel();
+        job_->stop();
         end(Outcome::NotAnswering);
     }
 }

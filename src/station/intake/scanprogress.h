@@ -1,8 +1,9 @@
 #pragma once
 // The window shown while a scanner job runs: what the device is doing, a
-// busy bar and "キャンセル". It closes when the job finishes, when a
-// cancelled job has stopped, or when the device stops answering; it never
-// waits longer than the wait limits say.
+// busy bar, the pages read so far for a feeder run, and "キャンセル". It
+// closes when the job finishes, when a cancelled job has stopped, or when
+// the device stops answering; it never waits longer than the wait limits
+// say.
 #include "intake/scanjob.h"
 #include "ui/stationdialog.h"
 
@@ -29,11 +30,14 @@ public:
     Outcome outcome() const { return outcome_; }
 
     // Cancel, Escape and the close box ask the device to stop; the window
-    // stays until it did, or until the wait after a cancel is over.
+    // stays until it did, or until the wait after a cancel is over. A feeder
+    // run finishes the page in progress first, for as long as the device
+    // keeps answering.
     void reject() override;
 
     QLabel *MessageLabel = nullptr;
     QProgressBar *BusyBar = nullptr;
+    QLabel *PagesLabel = nullptr; // shown for a feeder run only
     QPushButton *CancelBtn = nullptr;
 
 protected:
@@ -42,6 +46,7 @@ protected:
 private:
     void poll();
     void end(Outcome outcome);
+    void showPages();
 
     std::shared_ptr<ScanJob> job_;
     ScanWaitLimits limits_;

@@ -1,5 +1,6 @@
 #include "intake/scansourcedialog.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -17,6 +18,9 @@ ScanSourceDialog::ScanSourceDialog(QWidget *parent)
     SourceList->setObjectName(QStringLiteral("SourceList"));
     SourceList->setMinimumSize(360, 160);
     layout->addWidget(SourceList, 1);
+    FeederCheck = new QCheckBox(QStringLiteral("フィーダーから全ページ読み取り"), this);
+    FeederCheck->setObjectName(QStringLiteral("FeederCheck"));
+    layout->addWidget(FeederCheck);
     auto *buttons = new QHBoxLayout;
     SelectBtn = new QPushButton(QStringLiteral("選択"), this);
     SelectBtn->setObjectName(QStringLiteral("SelectBtn"));
@@ -58,6 +62,16 @@ QString ScanSourceDialog::chosenSource() const
 void ScanSourceDialog::selectSource(int row)
 {
     SourceList->setCurrentRow(row);
+}
+
+void ScanSourceDialog::setFeeder(bool feeder)
+{
+    FeederCheck->setChecked(feeder);
+}
+
+bool ScanSourceDialog::feeder() const
+{
+    return FeederCheck->isChecked();
 }
 
 void ScanSourceDialog::updateButtons()

@@ -1,9 +1,11 @@
 #pragma once
 // The scanner device choice: a list of the devices found, one of which the
-// operator picks for scanning.
+// operator picks for scanning, and whether a scan reads one page or every
+// page of the device's document feeder.
 #include "intake/scanner.h"
 #include "ui/stationdialog.h"
 
+class QCheckBox;
 class QListWidget;
 class QPushButton;
 
@@ -19,8 +21,12 @@ public:
     // The selected device's name; empty when none is selected.
     QString chosenSource() const;
     void selectSource(int row);
+    // Whether "フィーダーから全ページ読み取り" is checked.
+    void setFeeder(bool feeder);
+    bool feeder() const;
 
     QListWidget *SourceList = nullptr;
+    QCheckBox *FeederCheck = nullptr;
     QPushButton *SelectBtn = nullptr;
     QPushButton *CancelBtn = nullptr;
 

@@ -39,6 +39,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -413,6 +414,9 @@ const QString kImportDone = QStringLiteral("インポート完了");
 const QString kScanNotSaved = QStringLiteral("＊＊＊　ファイル保存に失敗しました。");
 const QString kScannerNotAnswering = QStringLiteral("＊＊＊　スキャナーが応答しません。");
 const QString kScannerStillBusy = QStringLiteral("＊＊＊　スキャナーが前の操作から戻っていません。");
+const QString kNoFeeder = QStringLiteral("＊＊＊　このスキャナーにはフィーダーがありません。");
+const QString kFeederEmpty = QStringLiteral("＊＊＊　フィーダーに原稿がありません。");
+const QString kFeederStopped = QStringLiteral("＊＊＊　スキャナーのエラーで読み取りを中断しました。");
 const QString kSourceCaption = QStringLiteral("Ｔｗａｉｎ装置選択");
 const QString kReadCaption = QStringLiteral("Ｔｗａｉｎ読み取り");
 const QString kSearchingText = QStringLiteral("スキャナーを探しています。");
@@ -533,7 +537,7 @@ void TMainForm::ReadFilesClick()
 }
 
 std::shared_ptr<ScanJob> TMainForm::runScanJob(const std::function<std::shared_ptr<ScanJob>()> &start,
-                                               const QString &caption, const QString &text)
+                                               const QString &caption, const QString &text, bool keepUnfinished)
 {
     // One session of the scanner library at a time.
     if (scannerBusy()) {
@@ -549,12 +553,13 @@ std::shared_ptr<ScanJob> TMainForm::runScanJob(const std::function<std::shared_p
         return scanJob_;
     case ScanProgress::Outcome::NotAnswering:
         showMessage(kScannerNotAnswering);
-        return nullptr;
+        return keepUnfinished ? scanJob_ : nullptr;
     case ScanProgress::Outcome::Cancelled:
+        return keepUnfinished ? scanJob_ : nullptr;
     case ScanProgress::Outcome::Watching:
         break;
     }
-    scanJob_->cancel();
+    scanJob_->stop();
     return nullptr;
 }
 
@@ -571,18 +576,24 @@ void TMainForm::TwainSourceMenuClick()
     }
     ScanSourceDialog dialog(this);
     dialog.setSources(listing->sources(), scanSource_);
+    dialog.setFeeder(scanFeeder_);
     const bool chosen = prompts_.runModal(dialog) == QDialog::Accepted && !dialog.chosenSource().isEmpty();
     scanSource_ = chosen ? dialog.chosenSource() : QString();
+    if (chosen)
+        scanFeeder_ = dialog.feeder();
     TwainReadMenu->setEnabled(chosen);
 }
 
-// ファイル > Ｔｗａｉｎ読み取り: one page scanned and saved as a file.
+// ファイル > Ｔｗａｉｎ読み取り: one page scanned and saved as a file, or,
+// with the feeder chosen, the feeder's pages into the scanner folder.
 void TMainForm::TwainReadMenuClick()
 {
     clearMessage();
     if (scanSource_.isEmpty())
         return;
     const QString device = scanSource_;
+    if (scanFeeder_)
+        return ScanFeederIntoFolder(device);
     const std::shared_ptr<ScanJob> acquisition =
         runScanJob([&device] { return ScanJob::acquire(device); }, kReadCaption, kScanningText);
     const ScanResult scan = acquisition ? acquisition->result() : ScanResult();
@@ -597,6 +608,52 @@ void TMainForm::TwainReadMenuClick()
     const QString file = withScanSaveExtension(chosen.file, scanSaveEntryOf(chosen.filter, chosen.file));
     if (!writeImageFile(scan.image, file))
         showMessage(kScanNotSaved);
+}
+
+void TMainForm::ScanFeederIntoFolder(const QString &device)
+{
+    if (pageList_->busy())
+        return;
+    // The pages go where, and as what, the intake of the scanner folder takes them.
+    const std::optional<QString> folder = startPageIntake();
+    if (!folder)
+        return;
+    FeederPageFiles files(*folder, QDateTime::currentDateTime(), feederSaveEntry(intakeTypesOf(*settings_)));
+    const std::shared_ptr<ScanJob> run = runScanJob(
+        [&device, &files] { return ScanJob::acquireFeeder(device, std::move(files)); }, kReadCaption,
+        kScanningText, true);
+    if (!run)
+        return;
+    // The pages read before a cancel or an error are taken in all the same;
+    // a run left unfinished (not answering) is taken as far as it came.
+    // Named in the scanner folder as its intake names them.
+    QStringList names;
+    for (const QString &path : run->pageFiles())
+        names << fileNamePart(path);
+    if (!names.isEmpty())
+        takeIntoPageList(names, *folder, false);
+    if (!run->finished())
+        return; // the device not answering is reported already
+    switch (run->feederResult().status) {
+    case ScanStatus::NoFeeder:
+        showMessage(kNoFeeder);
+        break;
+    case ScanStatus::FeederEmpty:
+        showMessage(kFeederEmpty);
+        break;
+    case ScanStatus::NotKept:
+        showMessage(kScanNotSaved);
+        break;
+    case ScanStatus::Failed:
+        showMessage(kFeederStopped);
+        break;
+    case ScanStatus::Ok:
+    case ScanStatus::Cancelled:
+    case ScanStatus::NoDevice:
+        // As the one-page scan: a device that cannot be opened or a cancel
+        // ends quietly.
+        break;
+    }
 }
 
 // 編集 > スキャナーフォルダーのクリア: every file of the scanner folder deleted, once confirmed.

@@ -266,13 +266,21 @@ private:
     // The end of every intake: the files taken into the page list, their
     // count shown, the identification tab brought up to date.
     void takeIntoPageList(const QStringList &files, const QString &folder, bool replace);
-    // The scanner device chosen for scanning (empty: none).
+    // The scanner device chosen for scanning (empty: none), and whether
+    // "Ｔｗａｉｎ読み取り" reads its whole feeder; both for this run of the
+    // station only.
     QString scanSource_;
+    bool scanFeeder_ = false;
     // Runs a scanner job behind the progress window: the job when it
     // finished; none when it was cancelled, stopped answering (reported),
-    // or an earlier job still holds the scanner library (reported).
+    // or an earlier job still holds the scanner library (reported). With
+    // keepUnfinished, the job also when it was cancelled or stopped
+    // answering: a feeder run keeps the pages it read before.
     std::shared_ptr<ScanJob> runScanJob(const std::function<std::shared_ptr<ScanJob>()> &start,
-                                        const QString &caption, const QString &text);
+                                        const QString &caption, const QString &text, bool keepUnfinished = false);
+    // "Ｔｗａｉｎ読み取り" with the feeder chosen: every page of the device's
+    // feeder written into the scanner folder, then added to the page list.
+    void ScanFeederIntoFolder(const QString &device);
     std::shared_ptr<ScanJob> scanJob_; // the last one; it may still run after the window left it
     QSet<const QAction *> unbuilt_;
     // Names of the list files that were there but did not load: never written back.

@@ -455,6 +455,81 @@ TEST(IntakeFiles, ScanSaveNames)
     EXPECT_FALSE(writeImageFile(image, folder.file("a.gif")));
 }
 
+// Feeder pages are numbered after the run's start, sort in page order with
+// the intake's own listing, and never take the name of a file already in
+// the folder: a start second some file begins with moves the run on to the
+// next free second, and a page name taken during the run is refused.
+TEST(IntakeFiles, FeederPagesAreNumberedAndNeverReplaceAFile)
+{
+    TempFolder folder;
+    folder.write("SCAN-20261213-101500-0001.jpg", "earlier run"); // another letter case
+    folder.write("scan-20261213-101501", "any file with that start");
+    folder.write("notes.txt", "left alone");
+    const QDateTime start(QDate(2026, 12, 13), QTime(10, 15, 0));
+    FeederPageFiles files(folder.path(), start, 1);
+    EXPECT_EQ(files.stem(), "scan-20261213-101502");
+
+    QImage page(30, 20, QImage::Format_Grayscale8);
+    for (int i = 0; i < 11; ++i) {
+        page.fill(i * 20);
+        ASSERT_TRUE(files.write(page)) << i;
+    }
+    ASSERT_EQ(files.written().size(), 11);
+    EXPECT_EQ(files.written().first(), folder.file("scan-20261213-101502-0001.jpg"));
+    EXPECT_EQ(files.written().last(), folder.file("scan-20261213-101502-0011.jpg"));
+    // The intake lists them in page order, after the earlier run's page.
+    QStringList expected{"SCAN-20261213-101500-0001.jpg"};
+    for (const QString &path : files.written())
+        expected << fileNamePart(path);
+    EXPECT_EQ(listPageFiles(folder.path(), IntakeTypes()), expected);
+    // Each file is its own page, written whole.
+    for (int i = 0; i < 11; ++i) {
+        const QImage read(files.written()[i]);
+        ASSERT_EQ(read.size(), QSize(30, 20)) << i;
+        EXPECT_NEAR(qGray(read.pixel(15, 10)), i * 20, 4) << i;
+    }
+    EXPECT_EQ(folder.read("SCAN-20261213-101500-0001.jpg"), "earlier run");
+
+    // Another program put a file under the next page's name meanwhile: that
+    // page is not written and the file stays as it was.
+    folder.write("scan-20261213-101502-0012.jpg", "someone else's");
+    EXPECT_FALSE(files.write(page));
+    EXPECT_EQ(folder.read("scan-20261213-101502-0012.jpg"), "someone else's");
+    EXPECT_EQ(files.written().size(), 11);
+
+    // A folder that is not there takes no page.
+    FeederPageFiles nowhere(folder.file("missing"), start, 1);
+    EXPECT_FALSE(nowhere.write(page));
+    EXPECT_TRUE(nowhere.written().isEmpty());
+}
+
+TEST(IntakeFiles, FeederPagesTakeTheFirstTypeTheIntakeAccepts)
+{
+    struct Case {
+        IntakeTypes types;
+        const char *extension;
+    };
+    const Case cases[] = {
+        {{true, true, true, true, true}, ".jpg"},
+        {{false, true, true, true, true}, ".bmp"},
+        {{false, true, false, true, true}, ".tif"},
+        {{false, false, false, true, true}, ".png"},
+        {{false, false, false, false, true}, ".jpg"}, // DICOM only: the scan save's first type
+    };
+    TempFolder folder;
+    QImage page(8, 8, QImage::Format_RGB888);
+    page.fill(Qt::white);
+    int run = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.extension);
+        FeederPageFiles files(folder.path(), QDateTime(QDate(2026, 1, 1), QTime(9, 0, run++)),
+                              feederSaveEntry(c.types));
+        ASSERT_TRUE(files.write(page));
+        EXPECT_TRUE(files.written().first().endsWith(QLatin1String(c.extension)));
+        EXPECT_FALSE(QImage(files.written().first()).isNull());
+    }
+}
+
 TEST(IntakeFiles, ImportCopiesInOrderAndStopsAtTheFirstFailure)
 {
     TempFolder source, scanner;

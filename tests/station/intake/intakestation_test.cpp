@@ -39,6 +39,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -881,6 +882,184 @@ TEST_F(IntakeStationTest, ScanningCanBeCancelledAndAScannerThatStopsAnsweringIsL
     f().TwainReadMenuClick();
     EXPECT_EQ(f().message(), "");
     EXPECT_TRUE(QFileInfo(scan.file("again.png")).isFile());
+}
+
+namespace {
+
+// The number "読み取り済み: N枚" shows; -1 for any other text.
+int pagesShown(const QString &text)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^読み取り済み: (\\d+)枚$")).match(text);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+} // namespace
+
+// "Ｔｗａｉｎ読み取り" with the feeder chosen: the feeder's pages written into
+// the scanner folder while the progress window counts them, then added to
+// the page list after the pages already there. Without the feeder the
+// command is the one-page scan again.
+TEST_F(IntakeStationTest, FeederScanFillsTheScannerFolderAndAddsItsPages)
+{
+    vexa::test::SaneConfig &config = vexa::test::SaneConfig::instance();
+    // A few hundredths of a second per read, so the count can be watched.
+    config.useTestDevices("mode Color\ntest-picture \"Color pattern\"\nread-delay true\nread-delay-duration 30000\n");
+    writeImage(scan.file("a.png"), colourPage(Qt::red), "png");
+    f().ScannerOpenClick();
+    ASSERT_EQ(f().pages().size(), 1u);
+
+    bool checkedBefore = true;
+    prompts.modalScripts["ScanSourceDialog"] = [&](QDialog &d) {
+        auto &dialog = static_cast<ScanSourceDialog &>(d);
+        checkedBefore = dialog.FeederCheck->isChecked();
+        dialog.selectSource(0);
+        if (!checkedBefore)
+            dialog.FeederCheck->click();
+        return int(QDialog::Accepted);
+    };
+    f().TwainSourceMenuClick();
+    EXPECT_FALSE(checkedBefore); // the one-page scan unless chosen
+    ASSERT_TRUE(f().TwainReadMenu->isEnabled());
+
+    std::vector<int> counts;
+    bool countVisible = false;
+    prompts.modalScripts["ScanProgress"] = [&](QDialog &d) {
+        auto *label = d.findChild<QLabel *>("PagesLabel");
+        if (!label) {
+            ADD_FAILURE() << "no page count";
+            return d.exec();
+        }
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, &d, [&] {
+            countVisible = countVisible || label->isVisible();
+            if (counts.empty() || counts.back() != pagesShown(label->text()))
+                counts.push_back(pagesShown(label->text()));
+        });
+        watcher.start(10);
+        return d.exec();
+    };
+    f().TwainReadMenuClick();
+    EXPECT_EQ(f().message(), "");
+    EXPECT_EQ(prompts.count("save"), 0);
+    EXPECT_TRUE(countVisible);
+    // The count went up page by page while the window was open.
+    ASSERT_FALSE(counts.empty());
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+    EXPECT_GE(counts.front(), 0);
+    EXPECT_TRUE(std::any_of(counts.begin(), counts.end(), [](int n) { return n > 0 && n < 10; }));
+
+    // Ten pages in the folder, in page order after the page listed before.
+    const QStringList inFolder = QDir(scan.path()).entryList({"scan-*"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(inFolder.size(), 10);
+    EXPECT_TRUE(inFolder.first().endsWith("-0001.jpg"));
+    EXPECT_TRUE(inFolder.last().endsWith("-0010.jpg"));
+    EXPECT_EQ(files(), QStringList{"a.png"} + inFolder);
+    EXPECT_EQ(f().StatusPanel0->text(), "11");
+    expectItemsShowTheirPages();
+    for (int i = 1; i <= 10; ++i)
+        EXPECT_NEAR(QImage(scan.file(files()[i])).width(), 157, 1) << i;
+
+    // The choice holds for the session; unchecked, the command saves one page.
+    prompts.modalScripts["ScanSourceDialog"] = [&](QDialog &d) {
+        auto &dialog = static_cast<ScanSourceDialog &>(d);
+        checkedBefore = dialog.FeederCheck->isChecked();
+        dialog.selectSource(0);
+        dialog.FeederCheck->setChecked(false);
+        return int(QDialog::Accepted);
+    };
+    f().TwainSourceMenuClick();
+    EXPECT_TRUE(checkedBefore);
+    prompts.chosenFiles.push_back({scan.file("single.png")});
+    prompts.chosenFilterEntries.push_back(3);
+    f().TwainReadMenuClick();
+    EXPECT_EQ(prompts.count("save"), 1);
+    EXPECT_NEAR(QImage(scan.file("single.png")).height(), 196, 1);
+    EXPECT_EQ(f().pages().size(), 11u);
+}
+
+// A feeder run the operator cancels keeps the pages read, the page in
+// progress included; a device without a feeder, a device error and a
+// missing scanner folder are told in the station's words.
+TEST_F(IntakeStationTest, FeederScanCancelledOrRefusedKeepsWhatWasRead)
+{
+    vexa::test::SaneConfig &config = vexa::test::SaneConfig::instance();
+    config.useTestDevices("mode Gray\n");
+    prompts.modalScripts["ScanSourceDialog"] = [](QDialog &d) {
+        auto &dialog = static_cast<ScanSourceDialog &>(d);
+        dialog.selectSource(0);
+        dialog.FeederCheck->setChecked(true);
+        return int(QDialog::Accepted);
+    };
+    f().TwainSourceMenuClick();
+    ASSERT_TRUE(f().TwainReadMenu->isEnabled());
+
+    // A quarter of a second per read, two reads a page: the window shows a
+    // count long before the next page is done. Cancelled once it shows two.
+    config.useTestDevices("mode Gray\nread-delay true\nread-delay-duration 250000\n");
+    int countAtCancel = -1;
+    QString cancelText;
+    prompts.modalScripts["ScanProgress"] = [&](QDialog &d) {
+        auto *label = d.findChild<QLabel *>("PagesLabel");
+        auto *cancel = d.findChild<QPushButton *>("CancelBtn");
+        auto *message = d.findChild<QLabel *>("MessageLabel");
+        if (!label || !cancel || !message) {
+            ADD_FAILURE() << "progress window without its parts";
+            return d.exec();
+        }
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, &d, [&] {
+            if (countAtCancel < 0 && pagesShown(label->text()) >= 2) {
+                countAtCancel = pagesShown(label->text());
+                cancel->click();
+                cancelText = message->text();
+            }
+        });
+        watcher.start(5);
+        return d.exec();
+    };
+    f().TwainReadMenuClick();
+    ASSERT_GE(countAtCancel, 2);
+    EXPECT_EQ(cancelText, "読み取り中の用紙を終えてから止めます。");
+    EXPECT_EQ(f().message(), "");
+    const QStringList kept = QDir(scan.path()).entryList(QDir::Files, QDir::Name);
+    EXPECT_GE(kept.size(), countAtCancel);
+    EXPECT_LE(kept.size(), countAtCancel + 1);
+    EXPECT_LT(kept.size(), 10);
+    EXPECT_EQ(files(), kept);
+    for (const QString &name : kept)
+        EXPECT_NEAR(QImage(scan.file(name)).height(), 196, 1) << name.toStdString();
+    prompts.modalScripts["ScanProgress"] = [](QDialog &d) { return d.exec(); };
+
+    struct Case {
+        const char *name;
+        std::function<void()> configure;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"paper jam", [&] { config.useTestDevices("read-status-code \"SANE_STATUS_JAMMED\"\n"); },
+         "＊＊＊　スキャナーのエラーで読み取りを中断しました。"},
+        {"no feeder", [&] { config.useDevicesWithoutFeeder(); }, "＊＊＊　このスキャナーにはフィーダーがありません。"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.configure();
+        f().TwainSourceMenuClick(); // the device listed anew: test:0 or pnm:0
+        ASSERT_TRUE(f().TwainReadMenu->isEnabled());
+        f().TwainReadMenuClick();
+        EXPECT_EQ(f().message(), c.message);
+        EXPECT_EQ(QDir(scan.path()).entryList(QDir::Files, QDir::Name), kept);
+        EXPECT_EQ(files(), kept);
+    }
+
+    // No scanner folder: refused before the device is asked.
+    f().settings().ScannerDir = scan.file("missing");
+    config.useTestDevices("mode Gray\n");
+    f().TwainSourceMenuClick();
+    const int progressBefore = prompts.count("modal");
+    f().TwainReadMenuClick();
+    EXPECT_EQ(f().message(), "指定のフォルダーがありません。");
+    EXPECT_EQ(prompts.count("modal"), progressBefore);
+    EXPECT_FALSE(QFileInfo::exists(scan.file("missing")));
 }
 
 TEST_F(IntakeStationTest, CommandsAreEnabledAndConnected)
