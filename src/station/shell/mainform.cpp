@@ -490,7 +490,7 @@ void TMainForm::ChooseScannerFiles(bool replace)
         return;
     // The chooser returns no file only when it was cancelled.
     const QStringList chosen =
-        prompts_.chooseFilesToOpen(this, QString(), *folder, chooserFilter(BuildTypeFilter()));
+        prompts_.chooseFilesToOpen(this, QString(), *folder, pageChooserFilter(BuildTypeFilter()));
     if (chosen.isEmpty()) {
         showMessage(kChoiceCancelled);
         return;
@@ -517,7 +517,7 @@ void TMainForm::ReadFilesClick()
 {
     clearMessage();
     const QString start = QFileInfo(settings_->FileOpenDir).isDir() ? settings_->FileOpenDir : QDir::homePath();
-    const QStringList files = prompts_.chooseFilesToOpen(this, QString(), start, chooserFilter(kImportFilter));
+    const QStringList files = prompts_.chooseFilesToOpen(this, QString(), start, importChooserFilter());
     if (files.isEmpty()) {
         showMessage(kChoiceCancelled);
         return;
