@@ -330,6 +330,50 @@ TEST_F(IntakeStationTest, MultiPageFilesGiveOnePagePerPageInOrder)
     expectItemsShowTheirPages();
 }
 
+// The page editor on a page of a multi-page file: it shows that page, and
+// saving writes the page as a file of its own, which the page is from then
+// on and which clearing after a save deletes with the rest.
+TEST_F(IntakeStationTest, EditingAPageOfAMultiPageFileWritesItApart)
+{
+    ASSERT_TRUE(vexa::test::writeTiffPages(scan.file("b.tif"),
+                                           {colourPage(Qt::red), colourPage(Qt::blue), colourPage(Qt::green)}));
+    const QByteArray original = scan.read("b.tif");
+    f().ScannerOpenClick();
+    ASSERT_EQ(f().pages().size(), 3u);
+
+    QColor seen;
+    int saves = 2;
+    prompts.modalScripts["TImageShow"] = [&](QDialog &d) {
+        auto &editor = static_cast<TImageShow &>(d);
+        seen = editor.editor().picture().pixelColor(5, 5);
+        editor.RotLeftBtnClick();
+        for (int i = 0; i < saves; ++i)
+            editor.SaveMenuClick(); // the second save writes into the page's own file
+        return int(QDialog::Accepted);
+    };
+    tab().ListView1MouseUp(Qt::RightButton, 1);
+    EXPECT_EQ(seen, QColor(Qt::blue));
+    EXPECT_EQ(scan.read("b.tif"), original);
+    EXPECT_EQ(QImage(scan.file("b-p2.png")).size(), QSize(200, 300));
+    EXPECT_FALSE(QFile::exists(scan.file("b-p2-2.png")));
+    EXPECT_EQ(files(), QStringList({"b.tif", "b-p2.png", "b.tif"}));
+    EXPECT_EQ(f().pages()[1].pageInFile, 0);
+    EXPECT_EQ(f().pages()[2].pageInFile, 2);
+    EXPECT_TRUE(similar(thumbnailColour(1), Qt::blue));
+    expectItemsShowTheirPages();
+
+    // Opened again, the page is its own file's, written back into it.
+    saves = 1;
+    tab().ListView1MouseUp(Qt::RightButton, 1);
+    EXPECT_EQ(seen, QColor(Qt::blue));
+    EXPECT_EQ(QImage(scan.file("b-p2.png")).size(), QSize(300, 200));
+    EXPECT_EQ(files(), QStringList({"b.tif", "b-p2.png", "b.tif"}));
+
+    // Clearing after a save that filed every page deletes both files.
+    f().ClearTakenInFiles({});
+    EXPECT_TRUE(QDir(scan.path()).entryList(QDir::Files).isEmpty());
+}
+
 TEST_F(IntakeStationTest, FolderImportTakesChosenFilesOfTheScannerFolderOnly)
 {
     for (const char *name : {"a.png", "b.png", "c.png"})
