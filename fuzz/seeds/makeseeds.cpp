@@ -551,7 +551,7 @@ void pageSeeds(SeedWriter &w)
 }
 
 // Multi-page files: TIFF files of three images (one with its second image
-// damaged, one grey) and PDF files with a page of each kind the reader tells
+// damaged) and PDF files with a page of each kind the reader tells
 // apart (one JPEG over the page, a JPEG inside a margin, a drawing).
 void multiPageSeeds(SeedWriter &w)
 {
