@@ -71,7 +71,7 @@ FilePages countFilePages(const QString &path)
     FilePages pages;
     int count = 1;
     if (isPdfFile(path)) {
-        const PdfFileInfo info = inspectPdfFile(path);
+        const PdfFileInfo info = examinePdfFile(path);
         switch (info.status) {
         case PdfFileStatus::Ok:
             count = info.pages;

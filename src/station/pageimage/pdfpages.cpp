@@ -43,7 +43,7 @@ bool isPdfFile(const QString &path)
     return path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
 }
 
-PdfFileInfo inspectPdfFile(const QString &path)
+PdfFileInfo examinePdfFile(const QString &path)
 {
     PdfFileInfo info;
     const std::unique_ptr<Poppler::Document> document = openPdf(path, &info.status);

@@ -29,7 +29,7 @@ struct PdfFileInfo {
     int pages = 0;
 };
 
-PdfFileInfo inspectPdfFile(const QString &path);
+PdfFileInfo examinePdfFile(const QString &path);
 
 // Resolutions a page that is not one JPEG is drawn at: its widest image's
 // own (pixel width over the page width in inches) within kMinPdfDpi and
