@@ -8,6 +8,7 @@
 #include "cover/qrencode/qrencoder.h"
 #include "database/listfile.h"
 #include "dicombuilder.h"
+#include "support/multipagefiles.h"
 #include "settings/regfile.h"
 #include "settings/registory.h"
 #include "settings/registryfilebackend.h"
@@ -16,6 +17,7 @@
 #include "viewerfile/viewerfile.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -548,6 +550,41 @@ void pageSeeds(SeedWriter &w)
     w.put("pageimage", "page.dcm", vexa::test::imageFile(DicomSyntax::ExplicitLittle, layout));
 }
 
+// Multi-page files: TIFF files of three images (one with its second image
+// damaged) and PDF files with a page of each kind the reader tells
+// apart (one JPEG over the page, a JPEG inside a margin, a drawing).
+void multiPageSeeds(SeedWriter &w)
+{
+    using namespace vexa::test;
+    const QImage colour = samplePage(24, 32);
+    const std::vector<QImage> three = {colour, colour.mirrored(), colour.convertToFormat(QImage::Format_Grayscale8)};
+    const QString scratch = QDir::temp().filePath(QStringLiteral("vexa-seeds-%1.tif").arg(QCoreApplication::applicationPid()));
+    for (const int damaged : {-1, 1}) {
+        QFile::remove(scratch);
+        if (!writeTiffPages(scratch, three, damaged))
+            continue;
+        QFile file(scratch);
+        if (file.open(QIODevice::ReadOnly))
+            w.put("multipage", damaged < 0 ? "three.tif" : "damaged.tif", file.readAll());
+    }
+    QFile::remove(scratch);
+
+    PdfTestPage margin;
+    margin.kind = PdfTestPage::JpegInMargin;
+    margin.jpeg = jpegBytes(colour);
+    margin.jpegSize = colour.size();
+    margin.width = 60;
+    margin.height = 60;
+    margin.margin = 4;
+    PdfTestPage drawing;
+    drawing.kind = PdfTestPage::Drawing;
+    drawing.colour = QColor(200, 40, 40);
+    drawing.width = 30;
+    drawing.height = 20;
+    w.put("multipage", "mixed.pdf", pdfWithPages({jpegCoveringPage(colour), margin, drawing}));
+    w.put("multipage", "grey.pdf", pdfWithPages({jpegCoveringPage(colour.convertToFormat(QImage::Format_Grayscale8))}));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -574,6 +611,7 @@ int main(int argc, char **argv)
     settingsSeeds(w, scratch);
     viewerSeeds(w, scratch);
     pageSeeds(w);
+    multiPageSeeds(w);
     QDir(scratch).removeRecursively();
     return w.ok() ? 0 : 1;
 }

@@ -22,6 +22,7 @@ namespace {
 
 struct PageArg {
     QString file;
+    std::optional<int> pageInFile; // 0-based
     std::optional<QString> bookmark;
     QStringList notes;
 };
@@ -54,7 +55,8 @@ std::optional<QString> parse(const QStringList &args, PdfArgs *out)
         const bool takesValue = option == QLatin1String("--output") || option == QLatin1String("--width")
                                 || option == QLatin1String("--height") || option == QLatin1String("--quality")
                                 || option == QLatin1String("--page") || option == QLatin1String("--bookmark")
-                                || option == QLatin1String("--note");
+                                || option == QLatin1String("--note")
+                                || option == QLatin1String("--page-in-file");
         if (!takesValue)
             return QStringLiteral("unknown argument \"%1\"").arg(option);
         if (i + 1 >= args.size())
@@ -68,13 +70,22 @@ std::optional<QString> parse(const QStringList &args, PdfArgs *out)
                 return QStringLiteral("--output needs a file name");
             out->output = value;
         } else if (option == QLatin1String("--page")) {
-            out->pages.push_back({value, std::nullopt, {}});
+            out->pages.push_back({value, std::nullopt, std::nullopt, {}});
         } else if (option == QLatin1String("--bookmark")) {
             if (out->pages.empty())
                 return QStringLiteral("--bookmark before any --page");
             if (out->pages.back().bookmark)
                 return QStringLiteral("two --bookmark for one page");
             out->pages.back().bookmark = value;
+        } else if (option == QLatin1String("--page-in-file")) {
+            if (out->pages.empty())
+                return QStringLiteral("--page-in-file before any --page");
+            if (out->pages.back().pageInFile)
+                return QStringLiteral("two --page-in-file for one page");
+            const std::optional<std::int32_t> number = text::parseWholeNumber(value);
+            if (!number || *number < 1)
+                return QStringLiteral("--page-in-file needs a page number from 1, not \"%1\"").arg(value);
+            out->pages.back().pageInFile = *number - 1;
         } else if (option == QLatin1String("--note")) {
             if (out->pages.empty())
                 return QStringLiteral("--note before any --page");
@@ -154,8 +165,11 @@ int runPdfCommand(const QStringList &args, QIODevice &, QIODevice &err, const ve
     writer.jpegQuality = parsed.quality;
     writer.stretch = parsed.stretch;
     for (const PageArg &page : begun ? parsed.pages : std::vector<PageArg>()) {
-        const bool added = writer.AddPage(page.file, page.notes).added();
-        if (!added)
+        const int pageInFile = page.pageInFile.value_or(0);
+        const bool added = writer.AddPage(page.file, pageInFile, page.notes).added();
+        if (!added && pageInFile > 0)
+            writeLine(err, QStringLiteral("vexatool pdf: left out page %1 of %2 (cannot be read)").arg(pageInFile + 1).arg(page.file));
+        else if (!added)
             writeLine(err, QStringLiteral("vexatool pdf: left out %1 (cannot be read)").arg(page.file));
         if (added && page.bookmark && !page.bookmark->isEmpty())
             writer.AddOutlineEntry(*page.bookmark);

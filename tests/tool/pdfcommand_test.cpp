@@ -6,6 +6,7 @@
 
 #include "station/filing/pdf/fixtures.h"
 #include "station/filing/pdf/pdfprobe.h"
+#include "support/multipagefiles.h"
 #include "support/qtprint.h"
 #include "support/tempfolder.h"
 #include "support/toolrun.h"
@@ -96,6 +97,31 @@ TEST(PdfCommand, WritesTheDocumentAsASaveDoes)
     EXPECT_TRUE(qpdfAccepts(out, &report)) << report;
 }
 
+TEST(PdfCommand, TakesTheNamedPageOfAMultiPageFile)
+{
+    REQUIRE_TOOL("pdftoppm");
+    TempFolder folder;
+    const QColor colours[] = {QColor(220, 30, 30), QColor(30, 30, 220), QColor(30, 200, 30)};
+    const QString tiff = folder.file(QStringLiteral("three.tif"));
+    ASSERT_TRUE(writeTiffPages(tiff, {solidPage(colours[0]), solidPage(colours[1]), solidPage(colours[2])}));
+    const QString out = folder.file(QStringLiteral("out.pdf"));
+    const QString p = QStringLiteral("--page"), n = QStringLiteral("--page-in-file");
+    const CommandRun run = runCommand({QStringLiteral("--output"), out, p, tiff, n, QStringLiteral("3"), p, tiff,
+                                       p, tiff, n, QStringLiteral("2"), p, tiff, n, QStringLiteral("4")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("left out page 4 of"), std::string::npos) << run.err;
+    const QColor expected[] = {colours[2], colours[0], colours[1]};
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        const QImage shown = renderPage(out, page);
+        ASSERT_FALSE(shown.isNull());
+        const QColor c = shown.pixelColor(33 + 150, 33 + 100);
+        EXPECT_LE(std::abs(c.red() - expected[page - 1].red()) + std::abs(c.blue() - expected[page - 1].blue()), 30)
+            << c.name().toStdString();
+    }
+    EXPECT_TRUE(renderPage(out, 4).isNull());
+}
+
 TEST(PdfCommand, BadUsageExitsWith2)
 {
     TempFolder folder;
@@ -116,6 +142,10 @@ TEST(PdfCommand, BadUsageExitsWith2)
         {o, out, o, out, p, page},
         {o, out, p, page, QStringLiteral("--colour")},
         {o, QString(), p, page},
+        {o, out, QStringLiteral("--page-in-file"), QStringLiteral("1"), p, page}, // before any page
+        {o, out, p, page, QStringLiteral("--page-in-file"), QStringLiteral("0")},
+        {o, out, p, page, QStringLiteral("--page-in-file"), QStringLiteral("second")},
+        {o, out, p, page, QStringLiteral("--page-in-file"), QStringLiteral("1"), QStringLiteral("--page-in-file"), QStringLiteral("2")},
     };
     for (const QStringList &args : cases) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());

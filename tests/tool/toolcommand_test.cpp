@@ -21,7 +21,7 @@ const QByteArray kOverview =
     "  qr-encode [--version V] [--level L|M|Q|H] [--mode auto|numeric|alnum|byte|kanji]\n"
     "      [--mask auto|0..7] [--module N] [--pbm] TEXT [OUTPUT.png]\n"
     "  pdf --output OUT.pdf [--width W] [--height H] [--quality Q] [--stretch]\n"
-    "      (--page FILE [--bookmark TEXT] [--note LINE]...)...\n"
+    "      (--page FILE [--page-in-file N] [--bookmark TEXT] [--note LINE]...)...\n"
     "  viewerfile dump [--show-passwords] [--key-file KEYFILE] FILE\n"
     "  viewerfile write FILE --base PATH [--user NUMBER:PASSWORD]... [--front1 T] ... [--back4 T]\n"
     "      [--key-file KEYFILE]\n"

@@ -264,7 +264,7 @@ SaveOutcome SavePipeline::run(const SaveRequest &request, SaveFeedback &feedback
         const QString path = resolvePageFile(page, settings_.ScannerDir);
         if (!QFileInfo(path).isFile())
             continue;
-        const bool added = begun && writer.AddPage(path, page.noteLines.value_or(QStringList()));
+        const bool added = begun && writer.AddPage(path, page.pageInFile, page.noteLines.value_or(QStringList()));
         filed[i] = added;
         if (added && !page.bookmark.isEmpty())
             writer.AddOutlineEntry(page.bookmark);

@@ -348,9 +348,10 @@ void TImageShow::buildMenus()
 
 // ---- exchange with the page list -------------------------------------------
 
-void TImageShow::setPageFile(const QString &path)
+void TImageShow::setPageFile(const QString &path, int pageInFile)
 {
     pageFile_ = path;
+    pageInFile_ = pageInFile;
 }
 
 void TImageShow::setZoomStep(int step)
@@ -393,7 +394,7 @@ void TImageShow::loadPage()
             prompts_.inform(this, QString(), message);
         picture = page.image;
     } else {
-        const PageImage page = readPageImage(pageFile_);
+        const PageImage page = readPageImage(pageFile_, pageInFile_);
         if (page.status == PageReadStatus::Ok)
             picture = page.image;
     }
@@ -407,6 +408,7 @@ void TImageShow::loadPage()
 void TImageShow::FormShow()
 {
     saved_ = false;
+    writtenApart_.clear();
     StatusPanel1->clear();
     loadPage();
     editor_.resetTools();
@@ -585,6 +587,20 @@ void TImageShow::showPointerResult()
 void TImageShow::SaveMenuClick()
 {
     StatusPanel1->clear();
+    if (!isDicomFile(pageFile_) && writesPageApart(pageFile_)) {
+        const PageApartSave apart = savePageApart(pageFile_, pageInFile_, editor_.picture());
+        if (apart.result == PageSaveResult::Saved) {
+            // Saving again writes into the page's own file.
+            pageFile_ = writtenApart_ = apart.path;
+            pageInFile_ = 0;
+            saved_ = true;
+        } else if (apart.result == PageSaveResult::WriteProtected) {
+            StatusPanel1->setText(kWriteProtected);
+        } else {
+            prompts_.error(this, QString(), cannotWriteText(apart.path));
+        }
+        return;
+    }
     switch (savePagePicture(pageFile_, editor_.picture())) {
     case PageSaveResult::Saved:
         saved_ = true;

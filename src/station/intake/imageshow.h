@@ -38,8 +38,10 @@ public:
     ~TImageShow() override;
 
     // ---- what the page list exchanges with the editor ----
-    void setPageFile(const QString &path);
+    // The page: page pageInFile (0-based) of the file.
+    void setPageFile(const QString &path, int pageInFile = 0);
     const QString &pageFile() const { return pageFile_; }
+    int pageInFile() const { return pageInFile_; }
     // Limited to the zoom table (0 to 10).
     void setZoomStep(int step);
     void setBookmarkText(const QString &text);
@@ -55,6 +57,9 @@ public:
     // True when the page picture was written to the page file during the
     // last showing.
     bool imageSaved() const { return saved_; }
+    // The file of its own a page of a multi-page file was written to during
+    // the last showing (the page is that file's since); empty when none.
+    const QString &writtenApart() const { return writtenApart_; }
 
     // The opening and closing steps (ShowModal runs them around the window).
     void FormShow();
@@ -142,6 +147,8 @@ private:
     OperatorPrompts &prompts_;
     PageEditor editor_;
     QString pageFile_;
+    int pageInFile_ = 0;
+    QString writtenApart_;
     QString bookmarkText_;
     bool saved_ = false;
     // The font dialog starts from the last font chosen in it.

@@ -1,5 +1,6 @@
 #include "intake/intakefiles.h"
 
+#include "pageimage/pdfpages.h"
 #include "settings/registory.h"
 
 #include <QDir>
@@ -79,6 +80,16 @@ const QString kImportFilter =
     QStringLiteral("JPEG|*.jpg;*.jpeg;|BITMAP|*.bmp;|TIFF|*.tif;*.tiff|PNG|*.png;|Dicom|*.dcm;");
 const QString kScanSaveFilter = QStringLiteral("JPEG|*.jpg;*.jpeg|BMP|*.bmp|TIFF|*.tiff;*.tif|PNG|*.png");
 
+QString pageChooserFilter(const QString &typeFilter)
+{
+    return chooserFilter(typeFilter + QStringLiteral("*.pdf;"));
+}
+
+QString importChooserFilter()
+{
+    return chooserFilter(kImportFilter + QStringLiteral("|PDF|*.pdf;"));
+}
+
 QString buildTypeFilter(const IntakeTypes &types)
 {
     QString masks;
@@ -110,7 +121,8 @@ QStringList listPageFiles(const QString &folder, const IntakeTypes &types)
     // No QDir::Hidden and no QDir::System: hidden files and special files
     // are never pages.
     for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort)) {
-        if (info.isFile() && !info.isHidden() && isAcceptedPageName(info.fileName(), types))
+        if (info.isFile() && !info.isHidden()
+            && (isAcceptedPageName(info.fileName(), types) || isPdfFile(info.fileName())))
             names << info.fileName();
     }
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {

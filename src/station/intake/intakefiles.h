@@ -31,8 +31,10 @@ QString buildTypeFilter(const IntakeTypes &types);
 bool isAcceptedPageName(const QString &fileName, const IntakeTypes &types);
 
 // The names of the folder's plain files (no folders, no hidden files) that
-// are accepted pages, each once, in ascending order of name compared without
-// regard to letter case.
+// are accepted pages or PDF files, each once, in ascending order of name
+// compared without regard to letter case. PDF files are what scanners
+// deliver besides image files; no type setting names them, so they are
+// always taken in.
 QStringList listPageFiles(const QString &folder, const IntakeTypes &types);
 
 // The part of a path after its last folder separator.
@@ -51,6 +53,13 @@ QString chooserFilter(const QString &filterText);
 // The file import's fixed filter and the scan save filter.
 extern const QString kImportFilter;
 extern const QString kScanSaveFilter;
+
+// The choosers of the intakes, which offer PDF files too: the folder
+// import's one entry of the type filter with PDF files in it (the chooser
+// shows what the listing takes in), the file import's entries with one for
+// PDF files after them.
+QString pageChooserFilter(const QString &typeFilter);
+QString importChooserFilter();
 
 // The scan save filter's entry (1 JPEG, 2 BMP, 3 TIFF, 4 PNG) that a chosen
 // name stands for: the entry its extension belongs to, JPEG otherwise.

@@ -2,8 +2,11 @@
 
 #include "files/replacefile.h"
 #include "pageimage/pageimage.h"
+#include "pageimage/pdfpages.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
@@ -359,6 +362,62 @@ PageSaveResult savePagePicture(const QString &path, const QImage &picture)
         return PageSaveResult::WriteFailed;
     buffer.close();
     return replaceFileWhole(path, bytes) ? PageSaveResult::Saved : PageSaveResult::WriteFailed;
+}
+
+bool writesPageApart(const QString &path)
+{
+    if (isPdfFile(path))
+        return true;
+    const FilePages pages = countFilePages(path);
+    return pages.status == FilePages::Status::Ok && pages.count > 1;
+}
+
+QString pageApartName(const QString &source, int pageInFile, int attempt)
+{
+    const QFileInfo info(source);
+    QString name = info.completeBaseName() + QStringLiteral("-p%1").arg(pageInFile + 1);
+    if (attempt > 0)
+        name += QStringLiteral("-%1").arg(attempt + 1);
+    return info.dir().filePath(name + QStringLiteral(".png"));
+}
+
+PageApartSave savePageApart(const QString &source, int pageInFile, const QImage &picture)
+{
+    PageApartSave saved;
+    saved.path = pageApartName(source, pageInFile, 0);
+    if (picture.isNull()) {
+        saved.result = PageSaveResult::WriteProtected;
+        return saved;
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!QImageWriter(&buffer, "png").write(picture))
+        return saved;
+    buffer.close();
+    // A name is taken by creating the file: a file that appears under it
+    // meanwhile is never written over.
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        saved.path = pageApartName(source, pageInFile, attempt);
+        QFile file(saved.path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (file.exists())
+                continue;
+            return saved; // the folder takes no new file
+        }
+        if (file.write(bytes) != bytes.size() || !file.flush()) {
+            file.close();
+            file.remove();
+            return saved;
+        }
+        file.close();
+        saved.result = file.error() == QFileDevice::NoError ? PageSaveResult::Saved : PageSaveResult::WriteFailed;
+        if (saved.result != PageSaveResult::Saved)
+            file.remove();
+        return saved;
+    }
+    return saved;
 }
 
 QStringList memoLines(const QString &text)

@@ -170,6 +170,24 @@ QByteArray pageWriteFormat(const QString &path);
 // (the page did not load) is never written.
 PageSaveResult savePagePicture(const QString &path, const QImage &picture);
 
+// A page of a multi-page file (a PDF file, a TIFF file of several images)
+// cannot be written back into it: the page editor writes it as a PNG file
+// of its own beside it.
+bool writesPageApart(const QString &path);
+
+// The name of that file for page pageInFile (0-based) of source: "scan-p3.png"
+// for the third page of "scan.tif", "scan-p3-2.png", "scan-p3-3.png" ... for
+// the further tries when the name is taken.
+QString pageApartName(const QString &source, int pageInFile, int attempt);
+
+// Writes the picture as a new file under the first free name of
+// pageApartName, never over an existing file; path is the file written.
+struct PageApartSave {
+    PageSaveResult result = PageSaveResult::WriteFailed;
+    QString path;
+};
+PageApartSave savePageApart(const QString &source, int pageInFile, const QImage &picture);
+
 // The memo text as lines the way a memo gives them: split at line breaks, a
 // final line break adds no empty line, an empty text has no lines.
 QStringList memoLines(const QString &text);

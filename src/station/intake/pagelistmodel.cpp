@@ -13,13 +13,35 @@
 
 namespace vexa {
 
-PageThumbnail makePageThumbnail(const QString &file, const TRegistory &settings, TDicomImage &dicom)
+namespace {
+
+// What the operator is told of a multi-page file the intake refused or cut.
+QString filePagesMessage(const QString &path, const FilePages &pages)
+{
+    switch (pages.status) {
+    case FilePages::Status::CannotOpen:
+        return QStringLiteral("PDFファイル \"%1\" を読み込めません。").arg(path);
+    case FilePages::Status::Encrypted:
+        return QStringLiteral("PDFファイル \"%1\" は暗号化されているため読み込めません。").arg(path);
+    case FilePages::Status::Ok:
+        break;
+    }
+    if (pages.capped)
+        return QStringLiteral("ファイル \"%1\" は%2ページを超えるため、初めの%2ページだけを読み込みました。")
+            .arg(path)
+            .arg(kMaxFilePages);
+    return {};
+}
+
+} // namespace
+
+PageThumbnail makePageThumbnail(const QString &file, const TRegistory &settings, TDicomImage &dicom, int pageInFile)
 {
     const QString path = QFileInfo(file).isRelative() ? QDir(settings.ScannerDir).filePath(file) : file;
     const int side = thumbnailSide(settings.ImSize);
     PageThumbnail made;
     if (!isDicomFile(path)) {
-        made.square = loadThumbnail(path, side, settings.ThumbStrech);
+        made.square = loadThumbnail(path, side, settings.ThumbStrech, pageInFile);
         return made;
     }
     const bool opened = dicom.Open(path);
@@ -91,7 +113,7 @@ void PageListModel::selectPage(int row)
 
 PageThumbnail PageListModel::readPage(const APageList &page)
 {
-    PageThumbnail made = makePageThumbnail(pageFilePath(page), settings_, dicom_);
+    PageThumbnail made = makePageThumbnail(pageFilePath(page), settings_, dicom_, page.pageInFile);
     for (const QString &text : made.messages)
         emit readerMessage(text);
     return made;
@@ -104,18 +126,30 @@ int PageListModel::addThumbnail(const QImage &square)
 
 void PageListModel::appendPage(const QString &file, const QString &folder)
 {
-    APageList page;
-    page.file = file;
-    page.folder = folder;
-    PageThumbnail made = readPage(page);
-    page.thumbnailIndex = addThumbnail(made.square);
-    page.noteLines = std::move(made.noteLines);
-    takenIn_.remember(pageFilePath(page));
-    const int row = int(pages_.size());
-    beginInsertRows(QModelIndex(), row, row);
-    pages_.push_back(page);
-    endInsertRows();
-    emit pageShown(row);
+    APageList first;
+    first.file = file;
+    first.folder = folder;
+    const QString path = pageFilePath(first);
+    takenIn_.remember(path);
+    const FilePages filePages = countFilePages(path);
+    if (const QString message = filePagesMessage(path, filePages); !message.isEmpty())
+        emit readerMessage(message);
+    const bool refused = filePages.status != FilePages::Status::Ok;
+    for (int inFile = 0; inFile < filePages.count; ++inFile) {
+        // Each page is shown as it is made: a long file shows its progress.
+        APageList page = first;
+        page.pageInFile = inFile;
+        if (!refused) {
+            PageThumbnail made = readPage(page);
+            page.thumbnailIndex = addThumbnail(made.square);
+            page.noteLines = std::move(made.noteLines);
+        }
+        const int row = int(pages_.size());
+        beginInsertRows(QModelIndex(), row, row);
+        pages_.push_back(page);
+        endInsertRows();
+        emit pageShown(row);
+    }
 }
 
 void PageListModel::takeIn(const QStringList &files, const QString &folder, bool replace)
@@ -209,7 +243,7 @@ void PageListModel::pageRewritten(int row)
     const int thumbnail = page.thumbnailIndex;
     if (thumbnail < 0 || thumbnail >= thumbnails_.count())
         return;
-    const QImage square = loadThumbnail(path, thumbnails_.side(), settings_.ThumbStrech);
+    const QImage square = loadThumbnail(path, thumbnails_.side(), settings_.ThumbStrech, page.pageInFile);
     if (square.isNull())
         return;
     thumbnails_.replace(thumbnail, square);
@@ -217,6 +251,27 @@ void PageListModel::pageRewritten(int row)
     for (int i = 0; i < int(pages_.size()); ++i)
         if (pages_[size_t(i)].thumbnailIndex == thumbnail)
             refreshPages(i, i);
+}
+
+void PageListModel::pageWrittenApart(int row, const QString &file)
+{
+    if (!validRow(row))
+        return;
+    APageList &page = pages_[size_t(row)];
+    // A bare name stays in the intake's folder, where it was written.
+    page.file = page.file.startsWith(QLatin1Char('/')) ? file : fileNamePart(file);
+    page.pageInFile = 0;
+    takenIn_.remember(pageFilePath(page));
+    const QImage square = loadThumbnail(pageFilePath(page), thumbnails_.side(), settings_.ThumbStrech);
+    if (square.isNull())
+        return;
+    // The page's own thumbnail: no other page shares it, since pages of one
+    // file have one each.
+    if (page.thumbnailIndex >= 0 && page.thumbnailIndex < thumbnails_.count())
+        thumbnails_.replace(page.thumbnailIndex, square);
+    else
+        page.thumbnailIndex = addThumbnail(square);
+    refreshPages(row, row);
 }
 
 bool PageListModel::rebuild()

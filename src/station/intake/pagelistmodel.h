@@ -29,12 +29,14 @@ struct PageThumbnail {
     QStringList messages;                  // what the DICOM reader has to tell the operator
 };
 
-// The thumbnail of a page file at the settings' size and stretch; a bare
-// name is taken in the scanner folder. A DICOM page goes through the DICOM
+// The thumbnail of a page of a page file (pageInFile, 0-based, of a
+// multi-page file) at the settings' size and stretch; a bare name is taken
+// in the scanner folder. A DICOM page goes through the DICOM
 // reader, which also gives its element text when DicomText is on: the text
 // comes with a header the reader could walk, also when no frame could be
 // drawn.
-PageThumbnail makePageThumbnail(const QString &file, const TRegistory &settings, TDicomImage &dicom);
+PageThumbnail makePageThumbnail(const QString &file, const TRegistory &settings, TDicomImage &dicom,
+                                int pageInFile = 0);
 
 // A bookmark holds at most this many code-page bytes.
 constexpr int kBookmarkBytes = 18;
@@ -74,13 +76,18 @@ public:
     void beginBusy() { ++busy_; }
     void endBusy() { --busy_; }
 
-    // Takes a page file in at the end: its thumbnail, its DICOM text as
-    // note lines, the file remembered as taken in. The folder is the
-    // intake's for a bare name, empty for a full path.
+    // Takes a page file in at the end: one page for each page of a
+    // multi-page TIFF or PDF file (at most kMaxFilePages, the operator told
+    // of the rest), one for any other file; their thumbnails, a DICOM
+    // page's text as note lines, the file remembered as taken in. A PDF
+    // file that is damaged or encrypted is one page without a thumbnail, as
+    // an unreadable file is, and the operator is told why. The folder is
+    // the intake's for a bare name, empty for a full path.
     void appendPage(const QString &file, const QString &folder);
     // An intake of files in order, in place of every page (the files taken
     // in before are forgotten too) or added at the end, where a file whose
-    // name is listed already is left out. The first page is selected.
+    // name is listed already (any page of it) is left out. The first page
+    // is selected.
     void takeIn(const QStringList &files, const QString &folder, bool replace);
     // No pages, no thumbnails (the list takes the size the settings give
     // now), no selection. The files taken in stay remembered.
@@ -107,6 +114,10 @@ public:
     // intake took in, and its thumbnail is made again from the general
     // reader (a DICOM page is never written back).
     void pageRewritten(int row);
+    // The page editor wrote a page of a multi-page file as a file of its
+    // own (the multi-page file stays as it was): the page is that file's
+    // now, which counts as taken in, and shows it.
+    void pageWrittenApart(int row, const QString &file);
 
     // Every thumbnail made anew at the size the settings give now, the
     // selection kept; events are let through between pages. False, doing
@@ -116,7 +127,8 @@ public:
     // After a save: deletes the files the intakes took in that are still as
     // they were then. A page the save could not place (notFiled) stays when
     // its thumbnail was made: it is not in the chart. A file the intake could
-    // not read goes with the rest.
+    // not read goes with the rest. A multi-page file is one file: it stays
+    // when any of its pages was left out and one of its pages could be read.
     void deleteTakenIn(const QStringList &notFiled, const std::function<bool(const QString &name)> &onFailure);
 
 signals:

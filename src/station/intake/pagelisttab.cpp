@@ -75,14 +75,16 @@ void PageListTab::ListView1MouseUp(Qt::MouseButton button, int item)
     PageListBusyScope busy(pages_);
     editorPage = item;
     const APageList &page = pages_.pages()[size_t(item)];
-    editor_.setPageFile(pages_.pageFilePath(page));
+    editor_.setPageFile(pages_.pageFilePath(page), page.pageInFile);
     editor_.setZoomStep(settings_.ShowImage);
     editor_.setBookmarkText(page.bookmark);
     editor_.setNoteLines(page.noteLines.value_or(QStringList()));
     editor_.ShowModal();
     pages_.setPageTexts(editorPage, editor_.bookmarkText(), editor_.noteLines());
     settings_.ShowImage = editor_.zoomStep();
-    if (editor_.imageSaved())
+    if (!editor_.writtenApart().isEmpty())
+        pages_.pageWrittenApart(editorPage, editor_.writtenApart());
+    else if (editor_.imageSaved())
         pages_.pageRewritten(editorPage);
 }
 

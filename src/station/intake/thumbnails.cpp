@@ -4,6 +4,7 @@
 #include "pageimage/pagebitmap.h"
 #include "pageimage/pageimage.h"
 #include "pageimage/pagescale.h"
+#include "pageimage/pdfpages.h"
 
 #include <QFile>
 #include <QPainter>
@@ -28,6 +29,20 @@ bool looksLikeJpeg(const QByteArray &start)
 // go to the general reader.
 enum class JpegThumb { Made, Unreadable, TryGeneralReader };
 
+// The decode of a whole JPEG stream whose header was read.
+JpegThumb jpegThumbnailOf(const QByteArray &jpeg, const pageimage::JpegHeader &header, int side, bool stretch,
+                          QImage *out)
+{
+    const QSize full = header.size;
+    const QSize placed = stretch ? QSize(side, side) : thumbnailFitRect(full, side).size();
+    const QSize decodeSize = pageimage::jpegDecodeSize(full, placed.expandedTo(QSize(1, 1)));
+    const QImage decoded = pageimage::decodeJpeg(jpeg, header, decodeSize);
+    if (decoded.isNull())
+        return JpegThumb::Unreadable;
+    *out = thumbnailSquare(decoded, full, side, stretch);
+    return out->isNull() ? JpegThumb::Unreadable : JpegThumb::Made;
+}
+
 JpegThumb jpegThumbnail(QFile &file, int side, bool stretch, QImage *out)
 {
     const qint64 size = file.size();
@@ -51,13 +66,22 @@ JpegThumb jpegThumbnail(QFile &file, int side, bool stretch, QImage *out)
         return JpegThumb::Unreadable;
     if (file.read(jpeg.data() + headBytes, size - headBytes) != size - headBytes)
         return JpegThumb::Unreadable;
-    const QSize placed = stretch ? QSize(side, side) : thumbnailFitRect(full, side).size();
-    const QSize decodeSize = pageimage::jpegDecodeSize(full, placed.expandedTo(QSize(1, 1)));
-    const QImage decoded = pageimage::decodeJpeg(jpeg, *header, decodeSize);
-    if (decoded.isNull())
-        return JpegThumb::Unreadable;
-    *out = thumbnailSquare(decoded, full, side, stretch);
-    return out->isNull() ? JpegThumb::Unreadable : JpegThumb::Made;
+    return jpegThumbnailOf(jpeg, *header, side, stretch, out);
+}
+
+// A PDF page: its one JPEG decoded as a JPEG file's, any other page drawn
+// no larger than the square needs (twice its side, for the reduction).
+QImage pdfThumbnail(const QString &path, int pageInFile, int side, bool stretch)
+{
+    const PdfPage page = readPdfPage(path, pageInFile, 2 * side);
+    if (!page.jpeg.isEmpty()) {
+        const std::optional<pageimage::JpegHeader> header = pageimage::readJpegHeader(page.jpeg);
+        QImage thumb;
+        if (header && jpegThumbnailOf(page.jpeg, *header, side, stretch, &thumb) == JpegThumb::Made)
+            return thumb;
+        return {};
+    }
+    return thumbnailSquare(page.image, page.fullSize, side, stretch);
 }
 
 } // namespace
@@ -104,8 +128,14 @@ QImage thumbnailSquare(const QImage &source, QSize fullSize, int side, bool stre
     return square;
 }
 
-QImage loadThumbnail(const QString &path, int side, bool stretch)
+QImage loadThumbnail(const QString &path, int side, bool stretch, int pageInFile)
 {
+    if (isPdfFile(path))
+        return pdfThumbnail(path, pageInFile, side, stretch);
+    if (pageInFile != 0) {
+        const PageImage page = readPageImage(path, pageInFile);
+        return page.status == PageReadStatus::Ok ? thumbnailSquare(page.image, side, stretch) : QImage();
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};

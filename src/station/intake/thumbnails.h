@@ -31,10 +31,11 @@ inline QImage thumbnailSquare(const QImage &source, int side, bool stretch)
     return thumbnailSquare(source, source.size(), side, stretch);
 }
 
-// Reads a page file (JPEG, PNG, BMP, TIFF; the format taken from the
-// content) and makes its thumbnail. Null when the file cannot be read, is
-// not an image, or is larger than the station reads.
-QImage loadThumbnail(const QString &path, int side, bool stretch);
+// Reads page pageInFile (0-based) of a page file (JPEG, PNG, BMP, TIFF,
+// the format taken from the content; PDF by its name) and makes its
+// thumbnail. Null when the page cannot be read, is not an image, or is
+// larger than the station reads.
+QImage loadThumbnail(const QString &path, int side, bool stretch, int pageInFile = 0);
 
 // The thumbnail list of the page view: squares in the order they were made;
 // page records refer to them by index.

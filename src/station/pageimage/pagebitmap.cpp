@@ -2,6 +2,8 @@
 
 #include "pageimage/jpegcodec.h"
 #include "pageimage/pagescale.h"
+#include "pageimage/pdfpages.h"
+#include "pageimage/tiffpages.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -82,6 +84,25 @@ std::optional<PageBitmap> place(const QImage &decoded, QSize source, QSize place
 
 enum class JpegOutcome { Placed, Unreadable, NeedsQt };
 
+// A whole JPEG stream in memory (a file read in two steps, or a PDF page's
+// image) decoded no larger than it is placed.
+JpegOutcome placeJpeg(const QByteArray &jpeg, const JpegHeader &header, QSize content, bool stretch,
+                      std::optional<PageBitmap> *out)
+{
+    if (header.cmyk)
+        return JpegOutcome::NeedsQt; // Qt converts CMYK to RGB itself
+    const QSize placed = placedSize(header.size, content, stretch);
+    // A page that is scaled is decoded no larger than it needs.
+    const QSize decodeSize = jpegDecodeSize(header.size, placed);
+    if (!withinPixelBound(decodeSize))
+        return JpegOutcome::Unreadable;
+    const QImage decoded = decodeJpeg(jpeg, header, decodeSize);
+    if (decoded.isNull())
+        return JpegOutcome::Unreadable;
+    *out = place(decoded, header.size, placed, stretch, header.grey);
+    return *out ? JpegOutcome::Placed : JpegOutcome::Unreadable;
+}
+
 JpegOutcome loadJpeg(QFile &file, QSize content, bool stretch, std::optional<PageBitmap> *out)
 {
     if (file.size() > kMaxJpegFileBytes)
@@ -91,19 +112,12 @@ JpegOutcome loadJpeg(QFile &file, QSize content, bool stretch, std::optional<Pag
     if (!header)
         return JpegOutcome::Unreadable;
     if (header->cmyk)
-        return JpegOutcome::NeedsQt; // Qt converts CMYK to RGB itself
-    const QSize placed = placedSize(header->size, content, stretch);
-    // A page that is scaled is decoded no larger than it needs.
-    const QSize decodeSize = jpegDecodeSize(header->size, placed);
-    if (!withinPixelBound(decodeSize))
+        return JpegOutcome::NeedsQt;
+    if (!withinPixelBound(jpegDecodeSize(header->size, placedSize(header->size, content, stretch))))
         return JpegOutcome::Unreadable;
     if (!readJpegFileRest(file, &jpeg))
         return JpegOutcome::Unreadable;
-    const QImage decoded = decodeJpeg(jpeg, *header, decodeSize);
-    if (decoded.isNull())
-        return JpegOutcome::Unreadable;
-    *out = place(decoded, header->size, placed, stretch, header->grey);
-    return *out ? JpegOutcome::Placed : JpegOutcome::Unreadable;
+    return placeJpeg(jpeg, *header, content, stretch, out);
 }
 
 std::optional<PageBitmap> loadWithQt(const QString &path, QSize content, bool stretch)
@@ -119,6 +133,22 @@ std::optional<PageBitmap> loadWithQt(const QString &path, QSize content, bool st
     if (source.isNull())
         return std::nullopt;
     return place(source, source.size(), placedSize(source.size(), content, stretch), stretch, isGreySource(source));
+}
+
+// A PDF page: its one JPEG the way a JPEG file is placed, any other page
+// drawn and placed.
+std::optional<PageBitmap> loadPdfPage(const QString &path, int pageInFile, QSize content, bool stretch)
+{
+    const PdfPage page = readPdfPage(path, pageInFile);
+    if (!page.jpeg.isEmpty()) {
+        const std::optional<JpegHeader> header = readJpegHeader(page.jpeg);
+        if (!header)
+            return std::nullopt;
+        std::optional<PageBitmap> placed;
+        placeJpeg(page.jpeg, *header, content, stretch, &placed);
+        return placed;
+    }
+    return placeImage(page.image, content, stretch);
 }
 
 } // namespace
@@ -148,6 +178,17 @@ std::optional<PageBitmap> placeImage(const QImage &source, QSize content, bool s
     if (source.isNull() || !withinPixelBound(source.size()))
         return std::nullopt;
     return place(source, source.size(), placedSize(source.size(), content, stretch), stretch, isGreySource(source));
+}
+
+std::optional<PageBitmap> loadPageBitmap(const QString &path, int pageInFile, QSize content, bool stretch,
+                                         const DicomPageLoader &dicomLoader)
+{
+    if (isPdfFile(path))
+        return loadPdfPage(path, pageInFile, content, stretch);
+    // Only a TIFF file has images past its first.
+    if (pageInFile != 0)
+        return pageInFile > 0 ? placeImage(readTiffImage(path, pageInFile), content, stretch) : std::nullopt;
+    return loadPageBitmap(path, content, stretch, dicomLoader);
 }
 
 std::optional<PageBitmap> loadPageBitmap(const QString &path, QSize content, bool stretch,

@@ -31,10 +31,16 @@ struct PageBitmap {
     bool fitted = false;
 };
 
-// Reads a page file and places it: ".dcm" files (any case) through the
-// injected loader, JPEG streams through TurboJPEG (decoded at a reduced
-// scale when the placed size allows), any other image through Qt's readers
-// (first image only). No value when the file cannot be read or is too large.
+// Reads page pageInFile (0-based) of a page file and places it: ".dcm"
+// files (any case) through the injected loader, JPEG streams through
+// TurboJPEG (decoded at a reduced scale when the placed size allows), any
+// other image through Qt's readers, the further images of a TIFF file
+// through libtiff. A PDF page that is one JPEG is placed as a JPEG file is;
+// any other PDF page is drawn (pdfpages.h). No value when the page cannot be
+// read or is too large.
+std::optional<PageBitmap> loadPageBitmap(const QString &path, int pageInFile, QSize content, bool stretch,
+                                         const DicomPageLoader &dicomLoader);
+// The first page of the file.
 std::optional<PageBitmap> loadPageBitmap(const QString &path, QSize content, bool stretch,
                                          const DicomPageLoader &dicomLoader);
 

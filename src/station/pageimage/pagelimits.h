@@ -23,4 +23,9 @@ inline constexpr qint64 kMaxJpegFileBytes = qint64(256) << 20;
 // reader accepted the header.
 inline constexpr qint64 kJpegHeaderBytes = qint64(1) << 20;
 
+// A multi-page file (TIFF, PDF) gives at most this many pages; the intake
+// takes the first ones of a longer file and says so. A day's stack of
+// scanned charts stays well below it.
+inline constexpr int kMaxFilePages = 1000;
+
 } // namespace vexa

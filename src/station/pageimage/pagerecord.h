@@ -6,8 +6,8 @@
 
 namespace vexa {
 
-// One page of the page list: an image file as the intake found it, its
-// thumbnail, the note lines written into the chart as an annotation and the
+// One page of the page list: an image file as the intake found it (one of
+// its pages, for a multi-page TIFF or a PDF file), its thumbnail, the note lines written into the chart as an annotation and the
 // bookmark text written as an outline entry.
 struct APageList {
     QString file;
@@ -18,6 +18,9 @@ struct APageList {
     // listed it (a later change of the setting does not move the page).
     // Empty for a full path.
     QString folder = {};
+    // The page's place in a multi-page file (TIFF, PDF), 0-based; 0 for a
+    // file of one image.
+    int pageInFile = 0;
 };
 
 using PageList = std::vector<APageList>;

@@ -82,7 +82,7 @@ bool TMainForm::readCheckPage(const APageList &page, QImage &into)
         // there is no page to show or to read a number from.
         return !into.isNull();
     }
-    PageImage read = readPageImage(path);
+    PageImage read = readPageImage(path, page.pageInFile);
     if (read.status != PageReadStatus::Ok) {
         showMessage(identificationText(pageReadMessage(read.status)));
         return false;
@@ -123,7 +123,7 @@ void TMainForm::ShowQRFrameTab()
     // The frame is drawn on the page as the general image reader reads it; a
     // DICOM first page cannot be framed: that reader refuses it.
     const QString file = resolvePageFile(pages()[0], settings_->ScannerDir);
-    PageImage read = readPageImage(file);
+    PageImage read = readPageImage(file, pages()[0].pageInFile);
     if (read.status != PageReadStatus::Ok) {
         showMessage(identificationText(pageReadMessage(read.status)));
         return;

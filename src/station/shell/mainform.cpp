@@ -494,7 +494,7 @@ void TMainForm::ChooseScannerFiles(bool replace)
         return;
     // The chooser returns no file only when it was cancelled.
     const QStringList chosen =
-        prompts_.chooseFilesToOpen(this, QString(), *folder, chooserFilter(BuildTypeFilter()));
+        prompts_.chooseFilesToOpen(this, QString(), *folder, pageChooserFilter(BuildTypeFilter()));
     if (chosen.isEmpty()) {
         showMessage(kChoiceCancelled);
         return;
@@ -521,7 +521,7 @@ void TMainForm::ReadFilesClick()
 {
     clearMessage();
     const QString start = QFileInfo(settings_->FileOpenDir).isDir() ? settings_->FileOpenDir : QDir::homePath();
-    const QStringList files = prompts_.chooseFilesToOpen(this, QString(), start, chooserFilter(kImportFilter));
+    const QStringList files = prompts_.chooseFilesToOpen(this, QString(), start, importChooserFilter());
     if (files.isEmpty()) {
         showMessage(kChoiceCancelled);
         return;

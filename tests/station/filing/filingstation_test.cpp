@@ -7,6 +7,7 @@
 
 #include "database/keywordtab.h"
 #include "filing/filingwindows.h"
+#include "filing/pdf/pdfcreate.h"
 #include "filing/logwindows.h"
 #include "intake/deletewindows.h"
 #include "intake/pagelistmodel.h"
@@ -16,6 +17,7 @@
 #include "shell/stationwindows.h"
 #include "support/modalcount.h"
 #include "support/qtprint.h"
+#include "support/multipagefiles.h"
 #include "support/station.h"
 
 #include <QAction>
@@ -118,6 +120,78 @@ TEST_F(StationSave, SaveFilesThePagesLogsAndRecordsThemAndClearsOnlyItsFiles)
     EXPECT_EQ(form().TabSheet5->KeyBox[0]->currentText(), QStringLiteral("内科"));
     EXPECT_TRUE(form().SaveButton->isEnabled());
     EXPECT_FALSE(form().pageList().busy());
+}
+
+// Every page of a multi-page TIFF and a PDF file is a page of the chart,
+// in order; a PDF page that is one JPEG is filed as the same JPEG file would
+// be; clearing deletes a multi-page file only when none of its pages was
+// left out.
+TEST_F(StationSave, MultiPageFilesAreFiledPageByPageAndClearedAsWholeFiles)
+{
+    REQUIRE_TOOL("pdftoppm");
+    REQUIRE_TOOL("pdfimages");
+    TRegistory &s = form().settings();
+    s.FolderClear = true;
+    const QDir scanner(s.ScannerDir);
+    numberedPage(1).save(scanner.filePath(QStringLiteral("a-cover.jpg")), nullptr, 90);
+    const QColor red(220, 30, 30), blue(30, 30, 220), green(30, 200, 30), grey(90, 90, 90);
+    const std::vector<QImage> three = {solidPage(red), solidPage(blue), solidPage(green)};
+    ASSERT_TRUE(writeTiffPages(scanner.filePath(QStringLiteral("b.tif")), three));
+    ASSERT_TRUE(writeTiffPages(scanner.filePath(QStringLiteral("c.tif")), three, 1));
+    // Larger than the page's content area, so that the chart scales it: the
+    // JPEG's own reduced decode tells it from a drawing of the page.
+    const PdfTestPage jpegPage = jpegCoveringPage(numberedPage(7, 1400, 1000));
+    PdfTestPage drawing;
+    drawing.kind = PdfTestPage::Drawing;
+    drawing.colour = grey;
+    drawing.width = 144;
+    drawing.height = 72;
+    ASSERT_TRUE(writeFile(scanner.filePath(QStringLiteral("d.pdf")), pdfWithPages({jpegPage, drawing})));
+
+    form().ScannerOpenClick();
+    ASSERT_EQ(form().pages().size(), 9u);
+    form().IdEdit->setText(QStringLiteral("12345"));
+    form().SaveButton->click();
+    EXPECT_TRUE(form().message().startsWith(QStringLiteral("保存しました。"))) << form().message().toStdString();
+
+    // The cover is left out as ever, and c.tif's damaged image.
+    const QString chart = chartFolder() + QStringLiteral("/HP_12345_0.pdf");
+    ASSERT_EQ(chartFacts(chart).pages, 7);
+    // numberedPage's band across the top shows on the JPEG page.
+    const QColor expected[] = {red, blue, green, red, green, QColor::fromHsv((7 * 70) % 360, 200, 200), grey};
+    for (int page = 1; page <= 7; ++page) {
+        SCOPED_TRACE(page);
+        const QImage shown = renderPage(chart, page);
+        ASSERT_FALSE(shown.isNull());
+        const QColor c = shown.pixelColor(33 + 150, page == 6 ? 33 + 20 : 33 + 100);
+        const QColor e = expected[page - 1];
+        EXPECT_LE(std::abs(c.red() - e.red()) + std::abs(c.green() - e.green()) + std::abs(c.blue() - e.blue()), 36)
+            << c.name().toStdString();
+    }
+
+    // The JPEG page's image is the one the same JPEG file gets, as pdfimages
+    // reads it out of the chart.
+    const QString same = data.file(QStringLiteral("same.jpg"));
+    ASSERT_TRUE(writeFile(same, jpegPage.jpeg));
+    const QString reference = data.file(QStringLiteral("reference.pdf"));
+    {
+        pdf::TPdfCreate writer;
+        writer.pageWidth = s.PdfPageWidth;
+        writer.pageHeight = s.PdfPageHeight;
+        ASSERT_TRUE(writer.BeginDocument(reference));
+        writer.jpegQuality = s.Quality;
+        writer.stretch = s.Stretch;
+        ASSERT_TRUE(writer.AddPage(same, {}));
+        ASSERT_TRUE(writer.EndDocument().ok);
+    }
+    const std::vector<QByteArray> referenceJpegs = embeddedJpegs(readAll(reference));
+    ASSERT_EQ(referenceJpegs.size(), 1u);
+    const QString images = data.make(QStringLiteral("images"));
+    ASSERT_TRUE(succeeded(runTool(QStringLiteral("pdfimages"), {QStringLiteral("-j"), chart, images + QStringLiteral("/img")})));
+    EXPECT_EQ(readAll(images + QStringLiteral("/img-005.jpg")), referenceJpegs[0]);
+
+    // b.tif and d.pdf are wholly in the chart; c.tif is not.
+    EXPECT_EQ(scanner.entryList(QDir::Files), QStringList{QStringLiteral("c.tif")});
 }
 
 TEST_F(StationSave, ASecondSaveOrACloseWhileSavingIsIgnored)

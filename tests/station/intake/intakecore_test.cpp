@@ -388,6 +388,25 @@ TEST(IntakeFiles, TypeFilterAndAcceptedNames)
               "JPEG (*.[jJ][pP][gG] *.[jJ][pP][eE][gG]);;BMP (*.[bB][mM][pP])");
 }
 
+TEST(IntakeFiles, PdfFilesJoinTheListingAndBothChoosers)
+{
+    TempFolder folder;
+    for (const char *name : {"b.png", "a.PDF", "c.pdf", "c.pdf.txt", "pdf", ".hidden.pdf", "d.jpg"})
+        folder.write(name, "x");
+    folder.make("sub.pdf");
+    // No type setting names PDF files: they are listed with any of them.
+    EXPECT_EQ(listPageFiles(folder.path(), IntakeTypes{}), QStringList({"a.PDF", "b.png", "c.pdf", "d.jpg"}));
+    EXPECT_EQ(listPageFiles(folder.path(), {false, false, false, true, false}), QStringList({"a.PDF", "b.png", "c.pdf"}));
+
+    // The folder import's one entry shows what the listing takes in; the
+    // type filter itself stays as it was.
+    const QString typeFilter = buildTypeFilter({false, false, false, true, false});
+    EXPECT_EQ(typeFilter, "ファイル形式|*.png;");
+    EXPECT_EQ(pageChooserFilter(typeFilter), "ファイル形式 (*.[pP][nN][gG] *.[pP][dD][fF])");
+    // The file import: its five entries, then one for PDF files.
+    EXPECT_EQ(importChooserFilter(), chooserFilter(kImportFilter) + ";;PDF (*.[pP][dD][fF])");
+}
+
 TEST(IntakeFiles, ListsPlainPageFilesInCaseFreeNameOrder)
 {
     TempFolder folder;

@@ -18,6 +18,7 @@
 #include "settings/registory.h"
 #include "support/qtprint.h"
 #include "support/hostileimages.h"
+#include "support/multipagefiles.h"
 #include "support/scriptedprompts.h"
 #include "support/station.h"
 #include "support/tempfolder.h"
@@ -259,19 +260,119 @@ TEST_F(IntakeStationTest, DicomPagesCarryTheirOwnText)
     EXPECT_GE(f().pages()[0].thumbnailIndex, 0);
 }
 
-TEST_F(IntakeStationTest, MultiPageTiffIsOnePageShowingItsFirstImage)
+TEST_F(IntakeStationTest, MultiPageFilesGiveOnePagePerPageInOrder)
 {
     REQUIRE_TOOL("convert");
-    writeImage(scan.file("p1.png"), colourPage(Qt::red), "png");
-    writeImage(scan.file("p2.png"), colourPage(Qt::blue), "png");
-    writeImage(scan.file("p3.png"), colourPage(Qt::green), "png");
-    ASSERT_EQ(QProcess::execute("convert", {scan.file("p1.png"), scan.file("p2.png"), scan.file("p3.png"),
-                                            scan.file("three.tif")}),
+    REQUIRE_TOOL("qpdf");
+    writeImage(scan.file("a.png"), colourPage(Qt::yellow), "png");
+    // Made by ImageMagick as a scanner's software would, and one by libtiff
+    // with its second image damaged.
+    writeImage(scan.file("p1.ppm"), colourPage(Qt::red), "ppm");
+    writeImage(scan.file("p2.ppm"), colourPage(Qt::blue), "ppm");
+    writeImage(scan.file("p3.ppm"), colourPage(Qt::green), "ppm");
+    ASSERT_EQ(QProcess::execute("convert", {scan.file("p1.ppm"), scan.file("p2.ppm"), scan.file("p3.ppm"),
+                                            scan.file("b.tif")}),
               0);
-    f().settings().PngType = false;
+    ASSERT_TRUE(vexa::test::writeTiffPages(scan.file("c.tif"),
+                                           {colourPage(Qt::red), colourPage(Qt::blue), colourPage(Qt::green)}, 1));
+    // Two JPEG pages and a drawn one; ".PDF" counts as well.
+    vexa::test::PdfTestPage drawing;
+    drawing.kind = vexa::test::PdfTestPage::Drawing;
+    drawing.colour = Qt::black;
+    drawing.width = 144;
+    drawing.height = 144;
+    ASSERT_TRUE(vexa::test::writeFile(
+        scan.file("d.PDF"), vexa::test::pdfWithPages({vexa::test::jpegCoveringPage(colourPage(Qt::magenta)), drawing,
+                                                      vexa::test::jpegCoveringPage(colourPage(Qt::cyan))})));
+    ASSERT_EQ(QProcess::execute("qpdf", {"--encrypt", "secret", "owner", "256", "--", scan.file("d.PDF"),
+                                         scan.file("e.pdf")}),
+              0);
+    scan.write("f.pdf", "%PDF-1.4\nno document\n");
+    for (const char *name : {"p1.ppm", "p2.ppm", "p3.ppm"})
+        QFile::remove(scan.file(name));
+
     f().ScannerOpenClick();
-    ASSERT_EQ(files(), QStringList({"three.tif"}));
-    EXPECT_EQ(thumbnailColour(0), QColor(Qt::red));
+    ASSERT_EQ(files(), QStringList({"a.png", "b.tif", "b.tif", "b.tif", "c.tif", "c.tif", "c.tif", "d.PDF", "d.PDF",
+                                    "d.PDF", "e.pdf", "f.pdf"}));
+    std::vector<int> inFile;
+    for (const APageList &p : f().pages())
+        inFile.push_back(p.pageInFile);
+    EXPECT_EQ(inFile, std::vector<int>({0, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 0}));
+    EXPECT_EQ(f().StatusPanel0->text(), "12");
+    const QColor shown[] = {Qt::yellow, Qt::red, Qt::blue, Qt::green, Qt::red, QColor(), Qt::green,
+                            Qt::magenta, Qt::black, Qt::cyan, QColor(), QColor()};
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        if (!shown[i].isValid())
+            EXPECT_EQ(f().pages()[size_t(i)].thumbnailIndex, -1);
+        else
+            EXPECT_TRUE(similar(thumbnailColour(i), shown[i])) << thumbnailColour(i).name().toStdString();
+    }
+    expectItemsShowTheirPages();
+    // The encrypted and the damaged PDF file are named to the operator.
+    QStringList told;
+    for (const auto &record : prompts.records)
+        if (record.kind == "inform")
+            told << record.text;
+    EXPECT_EQ(told, QStringList({"PDFファイル \"" + scan.file("e.pdf") + "\" は暗号化されているため読み込めません。",
+                                 "PDFファイル \"" + scan.file("f.pdf") + "\" を読み込めません。"}));
+
+    // The check tab shows the first page of the first file; a list that
+    // starts inside a file shows that page.
+    f().pageList().takeIn({"b.tif", "a.png"}, scan.path(), true);
+    ASSERT_TRUE(f().pageList().deletePage(0));
+    f().ShowPatientCheck();
+    EXPECT_TRUE(similar(f().Image1->pixmap().toImage().pixelColor(10, 10), Qt::blue));
+    EXPECT_TRUE(similar(f().Image2->pixmap().toImage().pixelColor(10, 10), Qt::green));
+
+    // Adding a file already listed (any page of it) takes nothing in.
+    f().pageList().takeIn({"b.tif", "c.tif"}, scan.path(), false);
+    EXPECT_EQ(files(), QStringList({"b.tif", "b.tif", "a.png", "c.tif", "c.tif", "c.tif"}));
+    expectItemsShowTheirPages();
+}
+
+// The page editor on a page of a multi-page file: it shows that page, and
+// saving writes the page as a file of its own, which the page is from then
+// on and which clearing after a save deletes with the rest.
+TEST_F(IntakeStationTest, EditingAPageOfAMultiPageFileWritesItApart)
+{
+    ASSERT_TRUE(vexa::test::writeTiffPages(scan.file("b.tif"),
+                                           {colourPage(Qt::red), colourPage(Qt::blue), colourPage(Qt::green)}));
+    const QByteArray original = scan.read("b.tif");
+    f().ScannerOpenClick();
+    ASSERT_EQ(f().pages().size(), 3u);
+
+    QColor seen;
+    int saves = 2;
+    prompts.modalScripts["TImageShow"] = [&](QDialog &d) {
+        auto &editor = static_cast<TImageShow &>(d);
+        seen = editor.editor().picture().pixelColor(5, 5);
+        editor.RotLeftBtnClick();
+        for (int i = 0; i < saves; ++i)
+            editor.SaveMenuClick(); // the second save writes into the page's own file
+        return int(QDialog::Accepted);
+    };
+    tab().ListView1MouseUp(Qt::RightButton, 1);
+    EXPECT_EQ(seen, QColor(Qt::blue));
+    EXPECT_EQ(scan.read("b.tif"), original);
+    EXPECT_EQ(QImage(scan.file("b-p2.png")).size(), QSize(200, 300));
+    EXPECT_FALSE(QFile::exists(scan.file("b-p2-2.png")));
+    EXPECT_EQ(files(), QStringList({"b.tif", "b-p2.png", "b.tif"}));
+    EXPECT_EQ(f().pages()[1].pageInFile, 0);
+    EXPECT_EQ(f().pages()[2].pageInFile, 2);
+    EXPECT_TRUE(similar(thumbnailColour(1), Qt::blue));
+    expectItemsShowTheirPages();
+
+    // Opened again, the page is its own file's, written back into it.
+    saves = 1;
+    tab().ListView1MouseUp(Qt::RightButton, 1);
+    EXPECT_EQ(seen, QColor(Qt::blue));
+    EXPECT_EQ(QImage(scan.file("b-p2.png")).size(), QSize(300, 200));
+    EXPECT_EQ(files(), QStringList({"b.tif", "b-p2.png", "b.tif"}));
+
+    // Clearing after a save that filed every page deletes both files.
+    f().ClearTakenInFiles({});
+    EXPECT_TRUE(QDir(scan.path()).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(IntakeStationTest, FolderImportTakesChosenFilesOfTheScannerFolderOnly)

@@ -3,6 +3,7 @@
 // back into its file.
 #include "intake/pageeditor.h"
 
+#include "support/multipagefiles.h"
 #include "support/qtprint.h"
 #include "support/tempfolder.h"
 
@@ -530,4 +531,41 @@ TEST(PageSave, RefusalsAndFailuresLeaveTheFileAsItWas)
 
     EXPECT_EQ(folderEntries(folder),
               QStringList({"broken.png", "page.gif", "ro.png", "wide.jpg", "x.dcm", "y.DCM", "z.Dcm"}));
+}
+
+// A page of a multi-page file is written as a PNG file of its own beside
+// it, under the first free name, never over another file.
+TEST(PageSave, APageOfAMultiPageFileIsWrittenApart)
+{
+    TempFolder folder;
+    const std::vector<QImage> pages = {blank(20, 10), blank(20, 10), blank(20, 10)};
+    ASSERT_TRUE(vexa::test::writeTiffPages(folder.file("scan.tif"), pages));
+    ASSERT_TRUE(vexa::test::writeTiffPages(folder.file("one.tif"), {blank(20, 10)}));
+    folder.write("scan.pdf", "whatever it holds");
+    folder.write("page.png", encoded(blank(8, 8), "png"));
+    struct Case {
+        const char *name;
+        bool apart;
+    } cases[] = {{"scan.tif", true}, {"scan.pdf", true}, {"one.tif", false}, {"page.png", false}};
+    for (const Case &c : cases)
+        EXPECT_EQ(writesPageApart(folder.file(c.name)), c.apart) << c.name;
+
+    EXPECT_EQ(pageApartName(folder.file("scan.tif"), 2, 0), folder.file("scan-p3.png"));
+    EXPECT_EQ(pageApartName(folder.file("scan.v2.PDF"), 0, 1), folder.file("scan.v2-p1-2.png"));
+
+    const QByteArray source = folder.read("scan.tif");
+    const QImage edited = blank(12, 34, Qt::black);
+    folder.write("scan-p3.png", "someone else's file");
+    const PageApartSave first = savePageApart(folder.file("scan.tif"), 2, edited);
+    EXPECT_EQ(first.result, PageSaveResult::Saved);
+    EXPECT_EQ(first.path, folder.file("scan-p3-2.png"));
+    EXPECT_EQ(QImage(first.path).convertToFormat(QImage::Format_RGB32), edited);
+    EXPECT_EQ(folder.read("scan-p3.png"), QByteArray("someone else's file"));
+    EXPECT_EQ(savePageApart(folder.file("scan.tif"), 2, edited).path, folder.file("scan-p3-3.png"));
+    EXPECT_EQ(folder.read("scan.tif"), source);
+
+    // Nothing loaded, nothing written; a folder that takes no file fails.
+    EXPECT_EQ(savePageApart(folder.file("scan.tif"), 0, QImage()).result, PageSaveResult::WriteProtected);
+    EXPECT_FALSE(QFile::exists(folder.file("scan-p1.png")));
+    EXPECT_EQ(savePageApart(folder.file("gone/scan.tif"), 0, edited).result, PageSaveResult::WriteFailed);
 }

@@ -4,9 +4,12 @@
 #include "../dicom/dicombuilder.h"
 #include "dicom/dicomimage.h"
 #include "intake/pagelistmodel.h"
+#include "pageimage/pagelimits.h"
 #include "settings/registory.h"
+#include "support/multipagefiles.h"
 #include "support/tempfolder.h"
 
+#include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QSignalSpy>
@@ -228,4 +231,47 @@ TEST_F(PageListModelTest, NoteLinesComeWithTheThumbnail)
     for (const QList<QVariant> &signal : messages)
         reported << signal[0].toString();
     EXPECT_EQ(reported, expectedMessages);
+}
+
+// Clearing after a save treats a multi-page file as one file: it goes only
+// when no page of it was left out of the chart (a page the save could not
+// place counts, also one that could not be read, since the file's other
+// pages could); a file none of whose pages could be read goes as before.
+TEST_F(PageListModelTest, ClearingKeepsAMultiPageFileWithAPageLeftOut)
+{
+    using vexa::test::solidPage;
+    const std::vector<QImage> pages = {solidPage(Qt::red), solidPage(Qt::blue), solidPage(Qt::green)};
+    ASSERT_TRUE(vexa::test::writeTiffPages(scan.file("whole.tif"), pages));
+    ASSERT_TRUE(vexa::test::writeTiffPages(scan.file("damaged.tif"), pages, 1));
+    ASSERT_TRUE(vexa::test::writeTiffPages(scan.file("late.tif"), pages));
+    scan.write("broken.pdf", "%PDF-1.4\nnothing\n");
+    model.takeIn({"whole.tif", "damaged.tif", "late.tif", "broken.pdf"}, scan.path(), true);
+    ASSERT_EQ(model.pages().size(), 10u);
+    EXPECT_EQ(model.pages()[4].thumbnailIndex, -1); // damaged.tif's second image
+    EXPECT_EQ(model.pages()[9].thumbnailIndex, -1); // broken.pdf
+
+    // What the save reports for the pages it could not place: damaged.tif's
+    // broken image, late.tif's last (say its disk went away), broken.pdf.
+    const QStringList notFiled = {scan.file("damaged.tif"), scan.file("late.tif"), scan.file("broken.pdf")};
+    model.deleteTakenIn(notFiled, [](const QString &) { return true; });
+    EXPECT_FALSE(QFile::exists(scan.file("whole.tif")));
+    EXPECT_TRUE(QFile::exists(scan.file("damaged.tif")));
+    EXPECT_TRUE(QFile::exists(scan.file("late.tif")));
+    EXPECT_FALSE(QFile::exists(scan.file("broken.pdf")));
+}
+
+// A file of more pages than the station takes gives its first ones, and
+// the operator is told.
+TEST_F(PageListModelTest, AFileBeyondThePageBoundGivesItsFirstPages)
+{
+    std::vector<QImage> pages(size_t(kMaxFilePages) + 1, vexa::test::solidPage(Qt::red, 2, 2));
+    ASSERT_TRUE(vexa::test::writeTiffPages(scan.file("long.tif"), pages));
+    QSignalSpy messages(&model, &PageListModel::readerMessage);
+    model.appendPage("long.tif", scan.path());
+    ASSERT_EQ(model.pages().size(), size_t(kMaxFilePages));
+    EXPECT_EQ(model.pages().back().pageInFile, kMaxFilePages - 1);
+    EXPECT_GE(model.pages().back().thumbnailIndex, 0);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0][0].toString(), QStringLiteral("ファイル \"%1\" は1000ページを超えるため、初めの1000ページだけを読み込みました。")
+                                             .arg(scan.file("long.tif")));
 }

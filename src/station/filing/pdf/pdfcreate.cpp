@@ -200,7 +200,7 @@ bool TPdfCreate::begin(std::unique_ptr<Document> doc)
     return d.error.isEmpty();
 }
 
-AddedPage TPdfCreate::AddPage(const QString &pageFile, const QStringList &noteLines)
+AddedPage TPdfCreate::AddPage(const QString &pageFile, int pageInFile, const QStringList &noteLines)
 {
     if (!doc_)
         return {PageRefusal::NoDocument, QString()};
@@ -209,7 +209,7 @@ AddedPage TPdfCreate::AddPage(const QString &pageFile, const QStringList &noteLi
     Document &d = *doc_;
     jpegQuality = std::clamp(jpegQuality, 50, 100);
 
-    std::optional<pageimage::PageBitmap> bitmap = pageimage::loadPageBitmap(pageFile, d.content, stretch, dicomLoader_);
+    std::optional<pageimage::PageBitmap> bitmap = pageimage::loadPageBitmap(pageFile, pageInFile, d.content, stretch, dicomLoader_);
     if (!bitmap)
         return {PageRefusal::Unreadable, QString()};
     const QSize size = bitmap->image.size();

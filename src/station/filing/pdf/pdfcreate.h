@@ -76,10 +76,16 @@ public:
     // on the device to the caller.
     bool BeginDocument(QIODevice &device);
 
-    // Reads pageFile and adds one page for it, with a note when noteLines is
+    // Reads page pageInFile (0-based; of a multi-page TIFF or a PDF file)
+    // of pageFile and adds one page for it, with a note when noteLines is
     // not empty. Refused, and nothing added, when the image cannot be read (the
     // current page destination stays as it was) or writing failed.
-    AddedPage AddPage(const QString &pageFile, const QStringList &noteLines);
+    AddedPage AddPage(const QString &pageFile, int pageInFile, const QStringList &noteLines);
+    // The first page of the file.
+    AddedPage AddPage(const QString &pageFile, const QStringList &noteLines)
+    {
+        return AddPage(pageFile, 0, noteLines);
+    }
 
     // True once a page was added to the open document.
     bool hasPageDestination() const;
