@@ -161,12 +161,7 @@ int fileStackOnce(const FileStackArgs &args, const TRegistory &settings, int fir
             return 1;
     }
 
-    PageList pages;
-    for (const QString &name : listPageFiles(args.scannerDir, intakeTypesOf(settings))) {
-        APageList page;
-        page.file = QDir(args.scannerDir).filePath(name);
-        pages.push_back(page);
-    }
+    const PageList pages = stackPageRecords(args.scannerDir, listPageFiles(args.scannerDir, intakeTypesOf(settings)));
     LookOptions look;
     look.scannerDir = args.scannerDir;
     look.blankTest = args.leaveOutBlank;

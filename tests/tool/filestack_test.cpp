@@ -262,6 +262,46 @@ TEST_F(FileStack, BlankBacksAreLeftOutForReviewOnlyWhenAsked)
     EXPECT_EQ(pdfPages(chartPath(52, 0)), 1);
 }
 
+TEST_F(FileStack, PagesOfMultiPageFilesAreCutAndFiledOneByOne)
+{
+    REQUIRE_TOOL("convert");
+    REQUIRE_TOOL("img2pdf");
+    REQUIRE_TOOL("qpdf");
+    REQUIRE_TOOL("pdfinfo");
+    // 1.tif: the cover of 52, its page, and the cover of 77; 2.pdf: two
+    // pages of 77; 3.pdf: the same pages, encrypted, behind the cover of 88.
+    cover("a1.jpg", "52");
+    plain("a2.jpg", 2);
+    cover("a3.jpg", "77");
+    plain("b1.jpg", 41);
+    plain("b2.jpg", 42);
+    cover("c1.jpg", "88");
+    const auto in = [this](const char *name) { return QDir(scanner).filePath(QString::fromLatin1(name)); };
+    ASSERT_TRUE(succeeded(runTool(QStringLiteral("convert"), {in("a1.jpg"), in("a2.jpg"), in("a3.jpg"), in("1.tif")})));
+    ASSERT_TRUE(succeeded(runTool(QStringLiteral("img2pdf"), {in("b1.jpg"), in("b2.jpg"), "-o", in("2.pdf")})));
+    ASSERT_TRUE(succeeded(runTool(QStringLiteral("qpdf"), {"--encrypt", "", "owner", "256", "--", in("2.pdf"), in("4.pdf")})));
+    for (const char *name : {"a1.jpg", "a2.jpg", "a3.jpg", "b1.jpg", "b2.jpg"})
+        ASSERT_TRUE(QFile::remove(in(name)));
+    ASSERT_TRUE(QFile::rename(in("c1.jpg"), in("3.jpg")));
+
+    const ToolRun run = fileStack();
+    EXPECT_EQ(run.exitCode, 1) << run.errText().toStdString();
+    EXPECT_EQ(run.outText().split('\n', Qt::SkipEmptyParts),
+              (QStringList{
+                  "filed\t52\t0\t1\t" + chartPath(52, 0),
+                  "filed\t77\t0\t2\t" + chartPath(77, 0),
+                  "review\t88\t0\t2\t読み込めないページがあります（4.pdf）。",
+              }));
+    EXPECT_EQ(pdfPages(chartPath(52, 0)), 1);
+    EXPECT_EQ(pdfPages(chartPath(77, 0)), 2);
+    EXPECT_TRUE(succeeded(runTool(QStringLiteral("qpdf"), {"--check", chartPath(77, 0)})));
+    // The TIFF leaves only with both of its charts filed; the encrypted file
+    // goes to review with its cover.
+    const QString d = QStringLiteral("filed/") + today() + QLatin1Char('/');
+    EXPECT_EQ(filesBelow(scanner), (QStringList{d + "1.tif", d + "2.pdf", "review/3.jpg", "review/3.jpg.txt",
+                                                "review/4.pdf", "review/4.pdf.txt"}));
+}
+
 TEST_F(FileStack, BadUsageSaysTheUsage)
 {
     for (const QStringList &args : {QStringList{"--bogus"}, QStringList{"--scanner-dir"},

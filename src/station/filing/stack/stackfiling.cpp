@@ -512,7 +512,7 @@ private:
                 done = done && fate.state != PageFate::State::Pending;
                 review = review || fate.state == PageFate::State::Review;
                 if (fate.state != PageFate::State::Pending)
-                    lines << pageLine(int(k), int(ofFile.size()), fate);
+                    lines << pageLine(plan_.pages[size_t(ofFile[k])].pageInFile, int(ofFile.size()), fate);
             }
             if (!done) {
                 journal_.held[file] = lines;

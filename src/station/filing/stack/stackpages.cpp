@@ -7,6 +7,7 @@
 #include "qrdecode/qrreader.h"
 #include "text/cp932.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -71,6 +72,23 @@ bool isBlankPage(const QImage &page)
     return double(ink) < kBlankInkShare * double(total);
 }
 
+PageList stackPageRecords(const QString &scannerDir, const QStringList &fileNames)
+{
+    PageList pages;
+    for (const QString &name : fileNames) {
+        const QString path = QDir(scannerDir).filePath(name);
+        const FilePages inFile = isDicomFile(path) ? FilePages{} : countFilePages(path);
+        const int count = inFile.status == FilePages::Status::Ok ? inFile.count : 1;
+        for (int index = 0; index < count; ++index) {
+            APageList page;
+            page.file = path;
+            page.pageInFile = index;
+            pages.push_back(page);
+        }
+    }
+    return pages;
+}
+
 PageLook readPageLook(const APageList &page, const LookOptions &options)
 {
     PageLook look;
@@ -80,7 +98,7 @@ PageLook readPageLook(const APageList &page, const LookOptions &options)
         if (QFileInfo(path).isFile())
             image = readDicomPage(path).image;
     } else {
-        PageImage read = readPageImage(path);
+        PageImage read = readPageImage(path, page.pageInFile);
         if (read.status == PageReadStatus::Ok)
             image = std::move(read.image);
     }

@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -33,6 +34,12 @@ struct LookOptions {
     bool blankTest = false;  // tell blank pages (costs little: the page is read anyway)
     int threads = 0;         // 0: one per core
 };
+
+// The stack's page records for the files, in the order given: every page of
+// a multi-page TIFF or PDF file, one record for any other file. A file that
+// cannot be counted (a damaged or encrypted PDF) stays one record, which
+// then reads as unreadable and sends its chart to review.
+PageList stackPageRecords(const QString &scannerDir, const QStringList &fileNames);
 
 // Reads the page's file as the save does (DICOM pages by the DICOM reader)
 // and searches the whole page for a symbol with both engines.

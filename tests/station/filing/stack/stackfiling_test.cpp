@@ -10,10 +10,12 @@
 
 #include "station/filing/savefixture.h"
 #include "support/qtprint.h"
+#include "support/toolrun.h"
 #include "support/tools.h"
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 #include <atomic>
 
@@ -59,6 +61,23 @@ protected:
             looks.push_back(look);
         }
         return splitStack(pages, looks, {});
+    }
+
+    // Pages `first` and `second` of the plan become the two images of one
+    // TIFF file named as the first page's file with ".tif", as a scanner
+    // delivers a multi-page file.
+    void shareFile(StackPlan &plan, size_t first, size_t second)
+    {
+        const QString tiff = QFileInfo(plan.pages[first].file).path() + QLatin1Char('/')
+                             + QFileInfo(plan.pages[first].file).completeBaseName() + QStringLiteral(".tif");
+        const ToolRun made =
+            runTool(QStringLiteral("convert"), {plan.pages[first].file, plan.pages[second].file, tiff});
+        ASSERT_TRUE(succeeded(made)) << made.errText().toStdString();
+        for (const size_t page : {first, second})
+            ASSERT_TRUE(QFile::remove(plan.pages[page].file));
+        plan.pages[first].file = tiff;
+        plan.pages[second].file = tiff;
+        plan.pages[second].pageInFile = 1;
     }
 
     StackRunOptions options() const
@@ -194,29 +213,26 @@ TEST_F(StackRunTest, ACoverAloneIsRefusedAsTheSaveRefusesIt)
 // a text saying where its other page went.
 TEST_F(StackRunTest, AFileWithPagesInTwoChartsLeavesOnlyWithBoth)
 {
-    const StackPlan shared = [&] {
-        StackPlan plan = stack({"52", "", "77", ""});
-        plan.pages[3].file = plan.pages[1].file; // 02.jpg in both charts
-        QFile::remove(QDir(scanner()).filePath(QStringLiteral("04.jpg")));
-        return plan;
-    }();
+    REQUIRE_TOOL("convert");
+    StackPlan shared = stack({"52", "", "77", ""});
+    shareFile(shared, 1, 3); // 02.tif in both charts
     StackRunResult result = run(shared, options());
     EXPECT_TRUE(result.allFiled());
     EXPECT_EQ(filesBelow(scanner()),
-              (QStringList{"filed/2007-03-05/01.jpg", "filed/2007-03-05/02.jpg", "filed/2007-03-05/03.jpg"}));
+              (QStringList{"filed/2007-03-05/01.jpg", "filed/2007-03-05/02.tif", "filed/2007-03-05/03.jpg"}));
 }
 
 TEST_F(StackRunTest, AFileWithAPageForReviewGoesToReviewSayingWhereTheOtherWent)
 {
+    REQUIRE_TOOL("convert");
     StackPlan plan = stack({"52", "", "ABC", ""});
-    plan.pages[3].file = plan.pages[1].file;
-    QFile::remove(QDir(scanner()).filePath(QStringLiteral("04.jpg")));
+    shareFile(plan, 1, 3);
     const StackRunResult result = run(plan, options());
     EXPECT_TRUE(result.charts[0].filed);
     EXPECT_FALSE(result.charts[1].filed);
-    EXPECT_EQ(filesBelow(scanner()), (QStringList{"filed/2007-03-05/01.jpg", "review/02.jpg", "review/02.jpg.txt",
+    EXPECT_EQ(filesBelow(scanner()), (QStringList{"filed/2007-03-05/01.jpg", "review/02.tif", "review/02.tif.txt",
                                                   "review/03.jpg", "review/03.jpg.txt"}));
-    const QString reason = readText(QDir(scanner()).filePath(QStringLiteral("review/02.jpg.txt")));
+    const QString reason = readText(QDir(scanner()).filePath(QStringLiteral("review/02.tif.txt")));
     EXPECT_TRUE(reason.contains(QStringLiteral("1ページ目：HP_52_0.pdf に保存しました。"))) << reason.toStdString();
     EXPECT_TRUE(reason.contains(QStringLiteral("2ページ目：理由：表紙の記号「ABC」"))) << reason.toStdString();
 }
