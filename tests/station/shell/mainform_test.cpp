@@ -1,6 +1,7 @@
 // The station's main window driven offscreen with scripted operator answers:
 // start with and without a chart table, the close question, the remembered
 // list files, the keyword tab, the menus and the window table.
+#include "batch/batchsaveform.h"
 #include "database/charttable.h"
 #include "database/keywordtab.h"
 #include "database/listfile.h"
@@ -32,6 +33,8 @@
 #include <QMenuBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSignalSpy>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QPushButton>
 #include <QToolBar>
@@ -502,7 +505,7 @@ TEST_F(MainFormTest, WindowsAreCreatedOnceInStartUpOrder)
         {"TPdfViewerForm", "カルテ照会"}, {"TView", "カルテリスト"}, {"TDeleteWarningForm", "警告"},
         {"TLogWarningForm", "警告"}, {"TVexaExistForm", "カルテ存在確認"}, {"TDBErrorMes", "データベース障害"},
         {"TDBMainteForm", "データベースメンテナンス（全件）"}, {"TDBRegChkForm", "カルテ登録確認"},
-        {"TSrchResultForm", "検索結果"}, {"TDBSearchForm", "検索"},
+        {"TSrchResultForm", "検索結果"}, {"TDBSearchForm", "検索"}, {"TBatchSaveForm", "一括保存"},
     };
     QList<std::pair<QString, QString>> created;
     for (QObject *child : station.form.children())
@@ -527,7 +530,7 @@ TEST_F(MainFormTest, MenusCarryTheirNamesAndCaptions)
     const QList<std::pair<QString, QString>> items = {
         {"ScannerImage", "スキャナフォルダーからの追加画像取込み"}, {"FolderImage", "フォルダーからの画像追加取込み"},
         {"TwainSourceMenu", "Ｔｗａｉｎ装置選択"}, {"TwainReadMenu", "Ｔｗａｉｎ読み取り"},
-        {"ReadFiles", "ファイル　インポート"}, {"CloseNemu", "プログラム終了"},
+        {"ReadFiles", "ファイル　インポート"}, {"BatchSaveMenu", "一括保存"}, {"CloseNemu", "プログラム終了"},
         {"N6", "スキャナーフォルダーのクリア"}, {"N12", "ログのクリア"}, {"ErrorLogMemu", "エラーログのクリア"},
         {"PageDeleteMenu", "ページの削除"}, {"PasteMenu", "貼り付け"}, {"QRCodeUse", "QR枠の表示"},
         {"PageRedispMenu", "ページ確認の再描画"}, {"N17", "エラーログの表示"}, {"ReadImage", "読込設定"},
@@ -567,4 +570,60 @@ TEST_F(MainFormTest, MenusCarryTheirNamesAndCaptions)
     const QStringList tabs = {"ページ確認", "患者確認", "QR枠", "キーワード"};
     for (int i = 0; i < tabs.size(); ++i)
         EXPECT_EQ(f.PageControl1->tabText(i), tabs[i]);
+}
+
+// ファイル > 一括保存 opens the stack window beside the main window; a
+// chart is checked in the page list and taken back with what the operator
+// did there, and the page list's own pages are never replaced.
+TEST_F(MainFormTest, BatchSaveChecksAChartInThePageListAndTakesItBack)
+{
+    Station station(folder, store, prompts);
+    station.start();
+    TMainForm &f = station.form;
+    f.settings().ScannerDir = folder.make(QStringLiteral("scanner"));
+    for (const char *name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        QImage page(200, 280, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        ASSERT_TRUE(page.save(QDir(f.settings().ScannerDir).filePath(QString::fromLatin1(name)), "JPEG"));
+    }
+    TBatchSaveForm &batch = *station.windows.BatchSaveForm;
+    QSignalSpy read(&batch, &TBatchSaveForm::workFinished);
+    f.findChild<QAction *>("BatchSaveMenu")->trigger();
+    ASSERT_TRUE(read.wait(60000));
+    EXPECT_TRUE(batch.isVisible());
+    ASSERT_EQ(batch.batch().size(), 1) << "three pages without a cover: one row for review";
+    auto *table = batch.findChild<QTableWidget *>("BatchTable");
+    auto *saveAll = batch.findChild<QPushButton *>("SaveAllButton");
+    table->selectRow(0);
+
+    // The page list holds pages of its own: they stay.
+    f.pageList().appendPage(QDir(f.settings().ScannerDir).filePath(QStringLiteral("a.jpg")), QString());
+    batch.PageListButtonClick();
+    EXPECT_EQ(batch.chartInPageList(), -1);
+    EXPECT_EQ(f.pages().size(), 1u);
+    f.FreePageList();
+
+    batch.PageListButtonClick();
+    ASSERT_EQ(batch.chartInPageList(), 0);
+    EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet2);
+    ASSERT_EQ(f.pages().size(), 3u);
+    EXPECT_GE(f.pages()[0].thumbnailIndex, 0) << "the list made its thumbnails";
+    EXPECT_FALSE(saveAll->isEnabled());
+    EXPECT_EQ(table->item(0, TBatchSaveForm::StateColumn)->text(), "ページ一覧で確認中");
+
+    // The operator moves the last page to the front and deletes the middle one.
+    ASSERT_TRUE(f.pageList().movePage(2, 0));
+    ASSERT_TRUE(f.pageList().deletePage(1));
+    batch.TakeBackButtonClick();
+    EXPECT_EQ(batch.chartInPageList(), -1);
+    EXPECT_TRUE(f.pages().empty());
+    const BatchChart &chart = batch.batch().charts()[0];
+    ASSERT_EQ(chart.pages.size(), 2u);
+    EXPECT_TRUE(chart.pages[0].record.file.endsWith("c.jpg"));
+    EXPECT_TRUE(chart.pages[1].record.file.endsWith("b.jpg"));
+    EXPECT_EQ(table->item(0, TBatchSaveForm::PagesColumn)->text(), "2");
+    // Every file is still in the scanner folder: the list forgot them.
+    EXPECT_EQ(QDir(f.settings().ScannerDir).entryList(QDir::Files).size(), 3);
+    batch.reject();
+    EXPECT_FALSE(batch.isVisible());
 }
