@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,6 +30,16 @@ QPushButton *button(QWidget *parent, const char *name, const char *caption)
     auto *b = new QPushButton(ja(caption), parent);
     b->setObjectName(QString::fromLatin1(name));
     return b;
+}
+
+// A white page on the white table shows only with its edge drawn.
+QPixmap framed(const QImage &thumbnail)
+{
+    QPixmap pixmap = QPixmap::fromImage(thumbnail);
+    QPainter painter(&pixmap);
+    painter.setPen(Qt::gray);
+    painter.drawRect(pixmap.rect().adjusted(0, 0, -1, -1));
+    return pixmap;
 }
 
 QString numbersText(const std::vector<int> &numbers)
@@ -78,9 +89,12 @@ void TBatchSaveForm::build()
     BatchTable->setHorizontalHeaderLabels({ja("表紙"), ja("患者番号"), ja("連番"), ja("枚数"), ja("状態")});
     BatchTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     BatchTable->setSelectionMode(QAbstractItemView::SingleSelection);
-    BatchTable->setIconSize(QSize(48, 48));
-    BatchTable->verticalHeader()->setDefaultSectionSize(52);
-    BatchTable->horizontalHeader()->setStretchLastSection(true);
+    BatchTable->setIconSize(QSize(64, 64));
+    BatchTable->verticalHeader()->setDefaultSectionSize(70);
+    BatchTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    BatchTable->horizontalHeader()->setSectionResizeMode(CoverColumn, QHeaderView::Fixed);
+    BatchTable->horizontalHeader()->setSectionResizeMode(StateColumn, QHeaderView::Stretch);
+    BatchTable->setColumnWidth(CoverColumn, 130);
     BatchTable->setMinimumSize(720, 320);
     layout->addWidget(BatchTable, 1);
 
@@ -109,6 +123,7 @@ void TBatchSaveForm::build()
     StatusLabel = new QLabel(this);
     StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
     StatusLabel->setWordWrap(true);
+    StatusLabel->setMinimumHeight(2 * StatusLabel->fontMetrics().height());
     layout->addWidget(StatusLabel);
     ProgressBar = new QProgressBar(this);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
@@ -233,9 +248,7 @@ void TBatchSaveForm::ReloadButtonClick()
                 options.scannerDir = settings.ScannerDir;
                 filing.recover(options, *problems);
             }
-            int count = 0;
-            *read = StackBatch::read(settings, leaveOutBlank, &done_, &count);
-            total_ = count;
+            *read = StackBatch::read(settings, leaveOutBlank, &done_, &total_);
         },
         [this, read, problems] {
             batch_ = *read;
@@ -272,7 +285,7 @@ void TBatchSaveForm::showBatch()
         const BatchChart &chart = batch_.charts()[size_t(row)];
         auto *cover = new QTableWidgetItem;
         if (!chart.thumbnail.isNull())
-            cover->setIcon(QIcon(QPixmap::fromImage(chart.thumbnail)));
+            cover->setIcon(QIcon(framed(chart.thumbnail)));
         if (chart.kind == BatchChart::Kind::BeforeFirstCover)
             cover->setText(ja("表紙なし"));
         else if (chart.kind == BatchChart::Kind::BlankPages)
@@ -301,7 +314,6 @@ void TBatchSaveForm::showBatch()
         BatchTable->setItem(row, PagesColumn, pages);
         BatchTable->setItem(row, StateColumn, stateItem);
     }
-    BatchTable->resizeColumnsToContents();
     showing_ = false;
     showReconciliation();
     enableControls();
@@ -337,7 +349,8 @@ void TBatchSaveForm::enableControls()
     BatchTable->setEnabled(idle);
     PreviousButton->setEnabled(idle && !out && row >= 0);
     NextButton->setEnabled(idle && !out && row >= 0);
-    PageListButton->setEnabled(idle && !out && row >= 0 && links_.showInPageList != nullptr);
+    const bool taken = row >= 0 && row < batch_.size() && batch_.charts()[size_t(row)].ran;
+    PageListButton->setEnabled(idle && !out && row >= 0 && !taken && links_.showInPageList != nullptr);
     TakeBackButton->setEnabled(idle && out);
     SaveAllButton->setEnabled(idle && !out && lock_ && !batch_.readyRows().empty());
     CancelButton->setEnabled(!idle);
@@ -377,7 +390,8 @@ void TBatchSaveForm::NextButtonClick()
 void TBatchSaveForm::PageListButtonClick()
 {
     const int row = selectedRow();
-    if (worker_ || outRow_ >= 0 || row < 0 || !links_.showInPageList)
+    if (worker_ || outRow_ >= 0 || row < 0 || row >= batch_.size() || batch_.charts()[size_t(row)].ran
+        || !links_.showInPageList)
         return;
     if (!links_.showInPageList(batch_.charts()[size_t(row)].records())) {
         StatusLabel->setText(ja("ページ確認にページがあります。保存するかクリアしてから確認してください。"));

@@ -73,7 +73,8 @@ StackBatch::StackBatch(const StackPlan &plan, const std::vector<PageLook> &looks
     }
 }
 
-StackBatch StackBatch::read(const TRegistory &settings, bool leaveOutBlank, std::atomic<int> *done, int *pageCount)
+StackBatch StackBatch::read(const TRegistory &settings, bool leaveOutBlank, std::atomic<int> *done,
+                            std::atomic<int> *pageCount)
 {
     const QString scannerDir = settings.ScannerDir;
     PageList pages;
@@ -146,7 +147,8 @@ bool StackBatch::movePageToPrevious(int row)
     const int previous = neighbour(row, -1);
     BatchChart &chart = charts_[size_t(row)];
     const size_t first = firstOwnPage(chart);
-    if (previous < 0 || chart.pages.size() <= first)
+    // A chart the run took has left the scanner folder with its pages.
+    if (previous < 0 || chart.pages.size() <= first || chart.ran || charts_[size_t(previous)].ran)
         return false;
     BatchChart &to = charts_[size_t(previous)];
     to.pages.push_back(chart.pages[first]);
@@ -164,7 +166,7 @@ bool StackBatch::movePageToNext(int row)
         return false;
     const int next = neighbour(row, +1);
     BatchChart &chart = charts_[size_t(row)];
-    if (next < 0 || chart.pages.size() <= firstOwnPage(chart))
+    if (next < 0 || chart.pages.size() <= firstOwnPage(chart) || chart.ran || charts_[size_t(next)].ran)
         return false;
     BatchChart &to = charts_[size_t(next)];
     to.pages.insert(to.pages.begin() + std::ptrdiff_t(std::min(firstOwnPage(to), to.pages.size())), chart.pages.back());

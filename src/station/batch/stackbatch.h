@@ -51,10 +51,11 @@ public:
     StackBatch(const StackPlan &plan, const std::vector<PageLook> &looks);
 
     // The scanner folder's stack listed as the intake lists it, every page
-    // read (what takes the time: `done` counts the pages read), cut and
-    // given its thumbnail. For a worker thread: it touches no window.
+    // read (what takes the time: `pageCount` gets the number of pages once
+    // they are listed, `done` counts the pages read), cut and given its
+    // thumbnail. For a worker thread: it touches no window.
     static StackBatch read(const TRegistory &settings, bool leaveOutBlank, std::atomic<int> *done,
-                           int *pageCount = nullptr);
+                           std::atomic<int> *pageCount);
 
     const std::vector<BatchChart> &charts() const { return charts_; }
     int size() const { return int(charts_.size()); }
@@ -65,7 +66,8 @@ public:
     // 前のカルテへ: the chart's first page after its cover to the end of the
     // chart before it. 次のカルテへ: its last page to the start of the chart
     // after it, behind that chart's cover. Rows of blank pages are passed
-    // over; false when there is no such chart or no such page.
+    // over; false when there is no such chart or no such page, or when
+    // either chart was taken by the run.
     bool movePageToPrevious(int row);
     bool movePageToNext(int row);
 

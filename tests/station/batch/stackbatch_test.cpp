@@ -167,6 +167,9 @@ TEST(StackBatch, ThePlanHoldsEveryPageWithGroupsForTheChosenRowsOnly)
               QStringLiteral("保存済：/c/52_0.pdf 読み込めないため保存していないページがあります。"));
     EXPECT_EQ(batchStateText(batch.charts()[3]), QStringLiteral("要確認：保存できません。"));
     EXPECT_TRUE(batch.readyRows().empty()) << "a chart the run took has left the scanner folder";
+    EXPECT_FALSE(batch.movePageToPrevious(3)) << "no page goes into a filed chart";
+    EXPECT_FALSE(batch.movePageToNext(1)) << "nor out of one";
+    EXPECT_EQ(pagesOf(batch.charts()[1]), "2 3");
     const StackPlan next = batch.plan(batch.readyRows());
     EXPECT_EQ(next.pages.size(), 3u) << "nor are its pages in the next run's plan";
 
