@@ -2,6 +2,8 @@
 // start with and without a chart table, the close question, the remembered
 // list files, the keyword tab, the menus and the window table.
 #include "batch/batchsaveform.h"
+#include "support/coverpages.h"
+#include "support/tools.h"
 #include "database/charttable.h"
 #include "database/keywordtab.h"
 #include "database/listfile.h"
@@ -626,4 +628,46 @@ TEST_F(MainFormTest, BatchSaveChecksAChartInThePageListAndTakesItBack)
     EXPECT_EQ(QDir(f.settings().ScannerDir).entryList(QDir::Files).size(), 3);
     batch.reject();
     EXPECT_FALSE(batch.isVisible());
+}
+
+// 全て保存 in the running station: the keyword tab's texts go with every
+// chart into the table, and each chart's save log line into the station's
+// log window.
+TEST_F(MainFormTest, BatchSaveFilesWithTheKeywordTabIntoTheStationsLog)
+{
+    REQUIRE_TOOL("qrencode");
+    Station station(folder, store, prompts);
+    station.start();
+    TMainForm &f = station.form;
+    f.settings().ScannerDir = folder.make(QStringLiteral("scanner"));
+    f.settings().Target = folder.make(QStringLiteral("charts"));
+    f.settings().FolderClear = false;
+    f.settings().WriteDate = false;
+    const QDir scanner(f.settings().ScannerDir);
+    ASSERT_TRUE(test::coverSheet("52").save(scanner.filePath("1.jpg"), "JPEG", 85));
+    ASSERT_TRUE(test::chartPageImage(2).save(scanner.filePath("2.jpg"), "JPEG", 85));
+    ASSERT_TRUE(test::coverSheet("77").save(scanner.filePath("3.jpg"), "JPEG", 85));
+    ASSERT_TRUE(test::chartPageImage(4).save(scanner.filePath("4.jpg"), "JPEG", 85));
+    f.TabSheet5->KeyBox[0]->setEditText(QStringLiteral("内科"));
+    f.TabSheet5->KeyBox[7]->setEditText(QStringLiteral("外来"));
+
+    TBatchSaveForm &batch = *station.windows.BatchSaveForm;
+    QSignalSpy done(&batch, &TBatchSaveForm::workFinished);
+    f.BatchSaveMenuClick();
+    ASSERT_TRUE(done.wait(60000));
+    ASSERT_EQ(batch.batch().readyRows(), (std::vector<int>{0, 1}));
+    batch.findChild<QPushButton *>("SaveAllButton")->click();
+    ASSERT_TRUE(done.wait(60000));
+
+    const QStringList logged = station.windows.Log->lines();
+    ASSERT_EQ(logged.size(), 2) << logged.join('\n').toStdString();
+    EXPECT_TRUE(logged[0].startsWith("52,") && logged[0].contains("HP_52_0.pdf")) << logged[0].toStdString();
+    EXPECT_TRUE(logged[1].startsWith("77,") && logged[1].contains("HP_77_0.pdf")) << logged[1].toStdString();
+    QSqlDatabase db = f.chartTable().database();
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT Pidno, Key1, Key8 FROM \"VexaFileDB.db\" ORDER BY rowid")));
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString() + "|" + q.value(1).toString() + "|" + q.value(2).toString();
+    EXPECT_EQ(rows, (QStringList{"52|内科|外来", "77|内科|外来"}));
 }
