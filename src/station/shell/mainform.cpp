@@ -992,6 +992,12 @@ void TMainForm::SaveButtonClick()
     // One save at a time, and none while the page list is being rebuilt.
     if (pageList_->busy() || !folder_)
         return;
+    // A chart of 一括保存 in the page list is filed by 全て保存 once it is
+    // taken back; saved from here as well it would be filed twice.
+    if (windows_.BatchSaveForm->chartInPageList() >= 0) {
+        showMessage(QStringLiteral("一括保存のカルテを確認中です。「一括保存に戻す」で戻してから保存してください。"));
+        return;
+    }
     PageListBusyScope busy(*pageList_);
     SaveButton->setEnabled(false);
     clearMessage();

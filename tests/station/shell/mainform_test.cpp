@@ -612,6 +612,12 @@ TEST_F(MainFormTest, BatchSaveChecksAChartInThePageListAndTakesItBack)
     EXPECT_GE(f.pages()[0].thumbnailIndex, 0) << "the list made its thumbnails";
     EXPECT_FALSE(saveAll->isEnabled());
     EXPECT_EQ(table->item(0, TBatchSaveForm::StateColumn)->text(), "ページ一覧で確認中");
+    // The main window's save leaves the chart to 全て保存.
+    f.IdEdit->setText(QStringLiteral("52"));
+    f.SaveButton->click();
+    EXPECT_EQ(f.chartTable().rowCount(), 0);
+    EXPECT_EQ(f.message(), "一括保存のカルテを確認中です。「一括保存に戻す」で戻してから保存してください。");
+    EXPECT_EQ(f.pages().size(), 3u);
 
     // The operator moves the last page to the front and deletes the middle one.
     ASSERT_TRUE(f.pageList().movePage(2, 0));
