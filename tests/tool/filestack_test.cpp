@@ -10,6 +10,7 @@
 #include "database/charttable.h"
 #include "filing/stack/stackfiling.h"
 
+#include "support/coverpages.h"
 #include "support/qtprint.h"
 #include "support/tempfolder.h"
 #include "support/toolrun.h"
@@ -33,24 +34,6 @@ using namespace vexa;
 using namespace vexa::test;
 
 namespace {
-
-// A4 at 100 dots an inch: enough for the symbol and quick to read.
-const QSize kPageSize(827, 1169);
-
-QImage qrencodeSymbol(const QByteArray &content)
-{
-    QProcess process;
-    process.start(QStringLiteral("qrencode"), {"-t", "PNG", "-o", "-", "-8", "-m", "4", "-s", "6", "-l", "M"});
-    if (!process.waitForStarted())
-        return {};
-    process.write(content);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return {};
-    QImage image;
-    image.loadFromData(process.readAllStandardOutput(), "PNG");
-    return image;
-}
 
 // Every file below a folder, relative to it, sorted; hidden ones included.
 QStringList filesBelow(const QString &folder)
@@ -89,34 +72,15 @@ protected:
     // A cover sheet: a heading, the number in print and the symbol.
     void cover(const QString &name, const QByteArray &content)
     {
-        const QImage symbol = qrencodeSymbol(content);
-        ASSERT_FALSE(symbol.isNull()) << "qrencode made no symbol";
-        QImage page(kPageSize, QImage::Format_RGB32);
-        page.fill(Qt::white);
-        QPainter painter(&page);
-        QFont font = painter.font();
-        font.setPixelSize(40);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(80, 140, QStringLiteral("カルテ表紙  ") + QString::fromUtf8(content));
-        painter.drawImage(520, 80, symbol);
-        painter.end();
+        const QImage page = coverSheet(content);
+        ASSERT_FALSE(page.isNull()) << "qrencode made no symbol";
         ASSERT_TRUE(page.save(QDir(scanner).filePath(name), "JPEG", 85));
     }
 
     // A chart page with its number large across it.
     void plain(const QString &name, int number)
     {
-        QImage page(kPageSize, QImage::Format_RGB32);
-        page.fill(Qt::white);
-        QPainter painter(&page);
-        QFont font = painter.font();
-        font.setPixelSize(300);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(page.rect(), Qt::AlignCenter, QString::number(number));
-        painter.end();
-        ASSERT_TRUE(page.save(QDir(scanner).filePath(name), "JPEG", 85));
+        ASSERT_TRUE(chartPageImage(number).save(QDir(scanner).filePath(name), "JPEG", 85));
     }
 
     QString chartPath(int patient, int volume) const
@@ -244,10 +208,10 @@ TEST_F(FileStack, BlankBacksAreLeftOutForReviewOnlyWhenAsked)
     cover("1.jpg", "52");
     plain("2.jpg", 2);
     // The back of a single-sided sheet: white paper with the scanner's noise.
-    QImage back(kPageSize, QImage::Format_RGB32);
+    QImage back(kStackPageSize, QImage::Format_RGB32);
     back.fill(QColor(246, 246, 244));
     for (int i = 0; i < 4000; ++i)
-        back.setPixel((i * 7919) % kPageSize.width(), (i * 104729) % kPageSize.height(), qRgb(200, 200, 200));
+        back.setPixel((i * 7919) % kStackPageSize.width(), (i * 104729) % kStackPageSize.height(), qRgb(200, 200, 200));
     ASSERT_TRUE(back.save(QDir(scanner).filePath("3.jpg"), "JPEG", 85));
 
     const ToolRun kept = fileStack({"--dry-run"});

@@ -33,6 +33,19 @@ bool readPatientList(const QString &path, QList<QByteArray> &lines)
     return true;
 }
 
+std::vector<int> patientNumbersOf(const QList<QByteArray> &lines)
+{
+    std::vector<int> numbers;
+    TCsvLine parser;
+    for (const QByteArray &line : lines) {
+        if (line.trimmed().isEmpty() || parser.Parse(line) != 0)
+            continue;
+        if (const int number = coverPatientNumber(parser.IdNo()))
+            numbers.push_back(number);
+    }
+    return numbers;
+}
+
 PatientListCheck checkPatientList(const QList<QByteArray> &lines, TCsvLine &parser)
 {
     PatientListCheck check;

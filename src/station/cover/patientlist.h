@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace vexa {
 
 // Files larger than this are refused as unreadable rather than loaded.
@@ -25,6 +27,10 @@ struct PatientListCheck {
     QStringList report;     // "n : line", and under a bad line its error and a rule
     bool printable = true;  // no line had an error
 };
+
+// The patient numbers of the lines that read, in the list's order (for the
+// check of a scanned stack against the list); blank and bad lines are passed over.
+std::vector<int> patientNumbersOf(const QList<QByteArray> &lines);
 
 // Checks every line with the parser (which keeps the last line's fields).
 PatientListCheck checkPatientList(const QList<QByteArray> &lines, TCsvLine &parser);

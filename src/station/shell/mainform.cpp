@@ -1,5 +1,6 @@
 #include "shell/mainform.h"
 
+#include "batch/batchsaveform.h"
 #include "cover/faceform.h"
 #include "database/chartquery.h"
 #include "database/charttable.h"
@@ -261,6 +262,8 @@ void TMainForm::buildMenus()
     TwainReadMenu->setEnabled(false); // until a device is chosen
     FileNemu->addSeparator();
     ReadFiles = addItem(FileNemu, QStringLiteral("ReadFiles"), QStringLiteral("ファイル　インポート"), true);
+    BatchSaveMenu = addItem(FileNemu, QStringLiteral("BatchSaveMenu"), QStringLiteral("一括保存"), true);
+    connect(BatchSaveMenu, &QAction::triggered, this, &TMainForm::BatchSaveMenuClick);
     connect(ScannerImage, &QAction::triggered, this, &TMainForm::ScannerImageClick);
     connect(FolderImage, &QAction::triggered, this, &TMainForm::FolderImageClick);
     connect(TwainSourceMenu, &QAction::triggered, this, &TMainForm::TwainSourceMenuClick);
@@ -401,6 +404,39 @@ void TMainForm::FreePageList()
 PageList &TMainForm::pages()
 {
     return pageList_->pages();
+}
+
+bool TMainForm::ShowChartPages(const PageList &records)
+{
+    if (pageList_->busy() || !pageList_->pages().empty())
+        return false;
+    // The list's own forgetting: files listed before are never cleared by
+    // a save of this chart's pages.
+    pageList_->takeIn({}, QString(), true);
+    for (const APageList &record : records) {
+        pageList_->appendPage(resolvePageFile(record, settings_->ScannerDir), QString());
+        APageList &listed = pageList_->pages().back();
+        const int thumbnail = listed.thumbnailIndex;
+        const std::optional<QStringList> notes = listed.noteLines;
+        listed = record;
+        listed.thumbnailIndex = thumbnail;
+        if (!listed.noteLines)
+            listed.noteLines = notes;
+    }
+    pageList_->selectPage(0);
+    PageControl1->setCurrentWidget(TabSheet2);
+    raise();
+    activateWindow();
+    return true;
+}
+
+PageList TMainForm::TakeChartPages()
+{
+    PageList records = pageList_->pages();
+    for (APageList &record : records)
+        record.thumbnailIndex = -1;
+    pageList_->takeIn({}, QString(), true);
+    return records;
 }
 
 // ---- Intake and page list ---------------------------------------------------
@@ -818,6 +854,13 @@ void TMainForm::FileNemuClick()
 }
 
 // 編集, as the menu opens: paste with text on the clipboard, page deletion with a page selected.
+void TMainForm::BatchSaveMenuClick()
+{
+    windows_.BatchSaveForm->show();
+    windows_.BatchSaveForm->raise();
+    windows_.BatchSaveForm->activateWindow();
+}
+
 void TMainForm::EditMenuClick()
 {
     const QMimeData *data = QApplication::clipboard()->mimeData();
@@ -949,6 +992,12 @@ void TMainForm::SaveButtonClick()
     // One save at a time, and none while the page list is being rebuilt.
     if (pageList_->busy() || !folder_)
         return;
+    // A chart of 一括保存 in the page list is filed by 全て保存 once it is
+    // taken back; saved from here as well it would be filed twice.
+    if (windows_.BatchSaveForm->chartInPageList() >= 0) {
+        showMessage(QStringLiteral("一括保存のカルテを確認中です。「一括保存に戻す」で戻してから保存してください。"));
+        return;
+    }
     PageListBusyScope busy(*pageList_);
     SaveButton->setEnabled(false);
     clearMessage();

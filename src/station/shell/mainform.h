@@ -96,6 +96,12 @@ public:
 
     // Frees every page record and empties the page view and the thumbnails.
     void FreePageList();
+    // 一括保存's chart checked in the page list: its records shown on the
+    // page-list tab (false, showing nothing, while the list holds pages or
+    // is busy), and taken back with the list emptied and its files
+    // forgotten, so that no later save clears them from the scanner folder.
+    bool ShowChartPages(const PageList &records);
+    PageList TakeChartPages();
     // The page list the page-list tab shows and the save files.
     PageListModel &pageList() { return *pageList_; }
     PageList &pages();
@@ -145,6 +151,8 @@ public:
     void N17Click();
     void InfoMenuClick();
     void CloseNemuClick();
+    // ファイル > 一括保存: the stack window, left open beside this one.
+    void BatchSaveMenuClick();
 
     // Chart database (database/): keyword search, existence check,
     // maintenance, registration check.
@@ -202,6 +210,7 @@ public:
     QLabel *StatusPanel1 = nullptr;
 
     QMenu *FileNemu = nullptr;
+    QAction *BatchSaveMenu = nullptr;
     QAction *ScannerImage = nullptr, *FolderImage = nullptr, *TwainSourceMenu = nullptr,
             *TwainReadMenu = nullptr, *ReadFiles = nullptr, *CloseNemu = nullptr;
     QMenu *EditMenu = nullptr;

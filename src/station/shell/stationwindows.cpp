@@ -1,6 +1,9 @@
 #include "shell/stationwindows.h"
 
+#include "batch/batchsaveform.h"
 #include "cover/covercontext.h"
+#include "cover/faceform.h"
+#include "cover/patientlist.h"
 #include "cover/coverwindows.h"
 #include "database/databasewindows.h"
 #include "database/dberrormes.h"
@@ -8,6 +11,7 @@
 #include "filing/filingwindows.h"
 #include "filing/logwindows.h"
 #include "filing/stationsave.h"
+#include "database/keywordtab.h"
 #include "intake/imageshow.h"
 #include "intake/intakewindows.h"
 #include "shell/infoform.h"
@@ -74,6 +78,23 @@ void createStationWindows(TMainForm &m, StationWindows &w)
     w.DBRegChkForm = new TDBRegChkForm(&m);
     w.SrchResultForm = new TSrchResultForm(&m);
     w.DBSearchForm = new TDBSearchForm(&m);
+    BatchSaveLinks batch;
+    batch.stationDir = m.programFolder();
+    batch.keywords = [&m] { return m.TabSheet5->currentTexts(); };
+    batch.addLogLines = [&w](const QStringList &saveLog, const QStringList &errorLog) {
+        for (const QString &line : saveLog)
+            w.Log->addLine(line);
+        for (const QString &line : errorLog)
+            w.ErrorLogForm->addLine(line);
+    };
+    batch.showInPageList = [&m](const PageList &records) { return m.ShowChartPages(records); };
+    batch.takeFromPageList = [&m] { return m.TakeChartPages(); };
+    batch.listedPatients = [&w]() -> std::optional<std::vector<int>> {
+        if (w.FaceForm->PatientList().isEmpty())
+            return std::nullopt;
+        return patientNumbersOf(w.FaceForm->PatientList());
+    };
+    w.BatchSaveForm = new TBatchSaveForm(m.settings(), batch, &m);
     attachCoverWindows(w.coverContext(m.settings(), m.prompts()));
 }
 

@@ -39,6 +39,7 @@ class TDBMainteForm;
 class TDBRegChkForm;
 class TSrchResultForm;
 class TDBSearchForm;
+class TBatchSaveForm;
 
 struct StationWindows {
     TPdfOutSet *PdfOutSet = nullptr;
@@ -71,6 +72,7 @@ struct StationWindows {
     TDBRegChkForm *DBRegChkForm = nullptr;
     TSrchResultForm *SrchResultForm = nullptr;
     TDBSearchForm *DBSearchForm = nullptr;
+    TBatchSaveForm *BatchSaveForm = nullptr;
 
     // The few windows each folder below works with.
     SaveWindows saveWindows() const;

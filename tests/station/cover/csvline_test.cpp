@@ -126,6 +126,10 @@ TEST(PatientListTest, LineEndsAndTheCheckReport)
     EXPECT_EQ(bad.report, (QStringList{"1 : 1,a", "2 : ", QString::fromUtf8(" *** ERROR *** : データ行が空です。"),
                                        "---------------", "3 : 3,c"}));
 
+    // The numbers a stack is checked against: blank and bad lines passed over.
+    EXPECT_EQ(patientNumbersOf({cp("52,山田"), "", "  ", "x,b", "0,c", "100000000,d", "00077,e", "52,f"}),
+              (std::vector<int>{52, 77, 52}));
+
     test::TempFolder folder;
     folder.write("list.txt", "1,a\r\n2,b");
     QList<QByteArray> lines;

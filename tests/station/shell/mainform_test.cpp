@@ -1,6 +1,9 @@
 // The station's main window driven offscreen with scripted operator answers:
 // start with and without a chart table, the close question, the remembered
 // list files, the keyword tab, the menus and the window table.
+#include "batch/batchsaveform.h"
+#include "support/coverpages.h"
+#include "support/tools.h"
 #include "database/charttable.h"
 #include "database/keywordtab.h"
 #include "database/listfile.h"
@@ -32,6 +35,8 @@
 #include <QMenuBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSignalSpy>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QPushButton>
 #include <QToolBar>
@@ -502,7 +507,7 @@ TEST_F(MainFormTest, WindowsAreCreatedOnceInStartUpOrder)
         {"TPdfViewerForm", "カルテ照会"}, {"TView", "カルテリスト"}, {"TDeleteWarningForm", "警告"},
         {"TLogWarningForm", "警告"}, {"TVexaExistForm", "カルテ存在確認"}, {"TDBErrorMes", "データベース障害"},
         {"TDBMainteForm", "データベースメンテナンス（全件）"}, {"TDBRegChkForm", "カルテ登録確認"},
-        {"TSrchResultForm", "検索結果"}, {"TDBSearchForm", "検索"},
+        {"TSrchResultForm", "検索結果"}, {"TDBSearchForm", "検索"}, {"TBatchSaveForm", "一括保存"},
     };
     QList<std::pair<QString, QString>> created;
     for (QObject *child : station.form.children())
@@ -527,7 +532,7 @@ TEST_F(MainFormTest, MenusCarryTheirNamesAndCaptions)
     const QList<std::pair<QString, QString>> items = {
         {"ScannerImage", "スキャナフォルダーからの追加画像取込み"}, {"FolderImage", "フォルダーからの画像追加取込み"},
         {"TwainSourceMenu", "Ｔｗａｉｎ装置選択"}, {"TwainReadMenu", "Ｔｗａｉｎ読み取り"},
-        {"ReadFiles", "ファイル　インポート"}, {"CloseNemu", "プログラム終了"},
+        {"ReadFiles", "ファイル　インポート"}, {"BatchSaveMenu", "一括保存"}, {"CloseNemu", "プログラム終了"},
         {"N6", "スキャナーフォルダーのクリア"}, {"N12", "ログのクリア"}, {"ErrorLogMemu", "エラーログのクリア"},
         {"PageDeleteMenu", "ページの削除"}, {"PasteMenu", "貼り付け"}, {"QRCodeUse", "QR枠の表示"},
         {"PageRedispMenu", "ページ確認の再描画"}, {"N17", "エラーログの表示"}, {"ReadImage", "読込設定"},
@@ -567,4 +572,108 @@ TEST_F(MainFormTest, MenusCarryTheirNamesAndCaptions)
     const QStringList tabs = {"ページ確認", "患者確認", "QR枠", "キーワード"};
     for (int i = 0; i < tabs.size(); ++i)
         EXPECT_EQ(f.PageControl1->tabText(i), tabs[i]);
+}
+
+// ファイル > 一括保存 opens the stack window beside the main window; a
+// chart is checked in the page list and taken back with what the operator
+// did there, and the page list's own pages are never replaced.
+TEST_F(MainFormTest, BatchSaveChecksAChartInThePageListAndTakesItBack)
+{
+    Station station(folder, store, prompts);
+    station.start();
+    TMainForm &f = station.form;
+    f.settings().ScannerDir = folder.make(QStringLiteral("scanner"));
+    for (const char *name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        QImage page(200, 280, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        ASSERT_TRUE(page.save(QDir(f.settings().ScannerDir).filePath(QString::fromLatin1(name)), "JPEG"));
+    }
+    TBatchSaveForm &batch = *station.windows.BatchSaveForm;
+    QSignalSpy read(&batch, &TBatchSaveForm::workFinished);
+    f.findChild<QAction *>("BatchSaveMenu")->trigger();
+    ASSERT_TRUE(read.wait(60000));
+    EXPECT_TRUE(batch.isVisible());
+    ASSERT_EQ(batch.batch().size(), 1) << "three pages without a cover: one row for review";
+    auto *table = batch.findChild<QTableWidget *>("BatchTable");
+    auto *saveAll = batch.findChild<QPushButton *>("SaveAllButton");
+    table->selectRow(0);
+
+    // The page list holds pages of its own: they stay.
+    f.pageList().appendPage(QDir(f.settings().ScannerDir).filePath(QStringLiteral("a.jpg")), QString());
+    batch.PageListButtonClick();
+    EXPECT_EQ(batch.chartInPageList(), -1);
+    EXPECT_EQ(f.pages().size(), 1u);
+    f.FreePageList();
+
+    batch.PageListButtonClick();
+    ASSERT_EQ(batch.chartInPageList(), 0);
+    EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet2);
+    ASSERT_EQ(f.pages().size(), 3u);
+    EXPECT_GE(f.pages()[0].thumbnailIndex, 0) << "the list made its thumbnails";
+    EXPECT_FALSE(saveAll->isEnabled());
+    EXPECT_EQ(table->item(0, TBatchSaveForm::StateColumn)->text(), "ページ一覧で確認中");
+    // The main window's save leaves the chart to 全て保存.
+    f.IdEdit->setText(QStringLiteral("52"));
+    f.SaveButton->click();
+    EXPECT_EQ(f.chartTable().rowCount(), 0);
+    EXPECT_EQ(f.message(), "一括保存のカルテを確認中です。「一括保存に戻す」で戻してから保存してください。");
+    EXPECT_EQ(f.pages().size(), 3u);
+
+    // The operator moves the last page to the front and deletes the middle one.
+    ASSERT_TRUE(f.pageList().movePage(2, 0));
+    ASSERT_TRUE(f.pageList().deletePage(1));
+    batch.TakeBackButtonClick();
+    EXPECT_EQ(batch.chartInPageList(), -1);
+    EXPECT_TRUE(f.pages().empty());
+    const BatchChart &chart = batch.batch().charts()[0];
+    ASSERT_EQ(chart.pages.size(), 2u);
+    EXPECT_TRUE(chart.pages[0].record.file.endsWith("c.jpg"));
+    EXPECT_TRUE(chart.pages[1].record.file.endsWith("b.jpg"));
+    EXPECT_EQ(table->item(0, TBatchSaveForm::PagesColumn)->text(), "2");
+    // Every file is still in the scanner folder: the list forgot them.
+    EXPECT_EQ(QDir(f.settings().ScannerDir).entryList(QDir::Files).size(), 3);
+    batch.reject();
+    EXPECT_FALSE(batch.isVisible());
+}
+
+// 全て保存 in the running station: the keyword tab's texts go with every
+// chart into the table, and each chart's save log line into the station's
+// log window.
+TEST_F(MainFormTest, BatchSaveFilesWithTheKeywordTabIntoTheStationsLog)
+{
+    REQUIRE_TOOL("qrencode");
+    Station station(folder, store, prompts);
+    station.start();
+    TMainForm &f = station.form;
+    f.settings().ScannerDir = folder.make(QStringLiteral("scanner"));
+    f.settings().Target = folder.make(QStringLiteral("charts"));
+    f.settings().FolderClear = false;
+    f.settings().WriteDate = false;
+    const QDir scanner(f.settings().ScannerDir);
+    ASSERT_TRUE(test::coverSheet("52").save(scanner.filePath("1.jpg"), "JPEG", 85));
+    ASSERT_TRUE(test::chartPageImage(2).save(scanner.filePath("2.jpg"), "JPEG", 85));
+    ASSERT_TRUE(test::coverSheet("77").save(scanner.filePath("3.jpg"), "JPEG", 85));
+    ASSERT_TRUE(test::chartPageImage(4).save(scanner.filePath("4.jpg"), "JPEG", 85));
+    f.TabSheet5->KeyBox[0]->setEditText(QStringLiteral("内科"));
+    f.TabSheet5->KeyBox[7]->setEditText(QStringLiteral("外来"));
+
+    TBatchSaveForm &batch = *station.windows.BatchSaveForm;
+    QSignalSpy done(&batch, &TBatchSaveForm::workFinished);
+    f.BatchSaveMenuClick();
+    ASSERT_TRUE(done.wait(60000));
+    ASSERT_EQ(batch.batch().readyRows(), (std::vector<int>{0, 1}));
+    batch.findChild<QPushButton *>("SaveAllButton")->click();
+    ASSERT_TRUE(done.wait(60000));
+
+    const QStringList logged = station.windows.Log->lines();
+    ASSERT_EQ(logged.size(), 2) << logged.join('\n').toStdString();
+    EXPECT_TRUE(logged[0].startsWith("52,") && logged[0].contains("HP_52_0.pdf")) << logged[0].toStdString();
+    EXPECT_TRUE(logged[1].startsWith("77,") && logged[1].contains("HP_77_0.pdf")) << logged[1].toStdString();
+    QSqlDatabase db = f.chartTable().database();
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT Pidno, Key1, Key8 FROM \"VexaFileDB.db\" ORDER BY rowid")));
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString() + "|" + q.value(1).toString() + "|" + q.value(2).toString();
+    EXPECT_EQ(rows, (QStringList{"52|内科|外来", "77|内科|外来"}));
 }
