@@ -1,18 +1,21 @@
 #include "batch/stackbatch.h"
 
 #include "intake/intakefiles.h"
+#include "intake/thumbnails.h"
 #include "folders/patientnumber.h"
 #include "settings/registory.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <algorithm>
 
 namespace vexa {
 
 namespace {
+
+// The cover's picture in the list: a square of this side, the page's shape kept inside.
+constexpr int kCoverThumbnailSide = 64;
 
 QString text(const char *utf8) { return QString::fromUtf8(utf8); }
 
@@ -77,12 +80,7 @@ StackBatch StackBatch::read(const TRegistory &settings, bool leaveOutBlank, std:
                             std::atomic<int> *pageCount)
 {
     const QString scannerDir = settings.ScannerDir;
-    PageList pages;
-    for (const QString &name : listPageFiles(scannerDir, intakeTypesOf(settings))) {
-        APageList page;
-        page.file = QDir(scannerDir).filePath(name);
-        pages.push_back(page);
-    }
+    const PageList pages = stackPageRecords(scannerDir, listPageFiles(scannerDir, intakeTypesOf(settings)));
     if (pageCount)
         *pageCount = int(pages.size());
     LookOptions look;
@@ -101,15 +99,8 @@ StackBatch StackBatch::read(const TRegistory &settings, bool leaveOutBlank, std:
     for (BatchChart &chart : batch.charts_) {
         if (chart.pages.empty())
             continue;
-        QImageReader reader(resolvePageFile(chart.pages.front().record, scannerDir));
-        reader.setAutoTransform(true);
-        const QSize size = reader.size();
-        if (size.isValid() && !size.isEmpty()) {
-            // The longer side to 64 pixels, the shape kept.
-            const double factor = 64.0 / std::max(size.width(), size.height());
-            reader.setScaledSize(QSize(std::max(1, int(size.width() * factor)), std::max(1, int(size.height() * factor))));
-        }
-        chart.thumbnail = reader.read();
+        const APageList &cover = chart.pages.front().record;
+        chart.thumbnail = loadThumbnail(resolvePageFile(cover, scannerDir), kCoverThumbnailSide, false, cover.pageInFile);
     }
     return batch;
 }

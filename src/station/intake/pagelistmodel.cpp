@@ -152,6 +152,21 @@ void PageListModel::appendPage(const QString &file, const QString &folder)
     }
 }
 
+void PageListModel::appendRecord(const APageList &record)
+{
+    APageList page = record;
+    takenIn_.remember(pageFilePath(page));
+    PageThumbnail made = readPage(page);
+    page.thumbnailIndex = addThumbnail(made.square);
+    if (!page.noteLines)
+        page.noteLines = std::move(made.noteLines);
+    const int row = int(pages_.size());
+    beginInsertRows(QModelIndex(), row, row);
+    pages_.push_back(page);
+    endInsertRows();
+    emit pageShown(row);
+}
+
 void PageListModel::takeIn(const QStringList &files, const QString &folder, bool replace)
 {
     if (replace) {

@@ -84,6 +84,11 @@ public:
     // an unreadable file is, and the operator is told why. The folder is
     // the intake's for a bare name, empty for a full path.
     void appendPage(const QString &file, const QString &folder);
+    // Takes one page record in at the end as it is (its page of a
+    // multi-page file, its bookmark and note lines), with its thumbnail made
+    // anew and its file remembered as taken in; note lines of the page's
+    // reader only when the record has none.
+    void appendRecord(const APageList &record);
     // An intake of files in order, in place of every page (the files taken
     // in before are forgotten too) or added at the end, where a file whose
     // name is listed already (any page of it) is left out. The first page

@@ -413,16 +413,8 @@ bool TMainForm::ShowChartPages(const PageList &records)
     // The list's own forgetting: files listed before are never cleared by
     // a save of this chart's pages.
     pageList_->takeIn({}, QString(), true);
-    for (const APageList &record : records) {
-        pageList_->appendPage(resolvePageFile(record, settings_->ScannerDir), QString());
-        APageList &listed = pageList_->pages().back();
-        const int thumbnail = listed.thumbnailIndex;
-        const std::optional<QStringList> notes = listed.noteLines;
-        listed = record;
-        listed.thumbnailIndex = thumbnail;
-        if (!listed.noteLines)
-            listed.noteLines = notes;
-    }
+    for (const APageList &record : records)
+        pageList_->appendRecord(record);
     pageList_->selectPage(0);
     PageControl1->setCurrentWidget(TabSheet2);
     raise();

@@ -8,6 +8,7 @@
 
 #include "station/filing/savefixture.h"
 #include "support/coverpages.h"
+#include "support/toolrun.h"
 #include "support/qtprint.h"
 #include "support/tools.h"
 
@@ -144,6 +145,42 @@ TEST_F(BatchSaveWindow, TheStackIsListedChartByChartWithItsStates)
     table->item(2, TBatchSaveForm::NumberColumn)->setText(QStringLiteral("123456789"));
     EXPECT_EQ(cell(*form, 2, TBatchSaveForm::StateColumn),
               QStringLiteral("要確認：患者番号が正しくありません（123456789）。"));
+}
+
+// A scanner's multi-page files: each of their pages is a page of the stack,
+// a cover among them included, and a cover inside a file shows its own page.
+TEST_F(BatchSaveWindow, PagesOfMultiPageFilesAreListedOneByOne)
+{
+    REQUIRE_TOOL("convert");
+    cover(QStringLiteral("a1.jpg"), "52");
+    plain(QStringLiteral("a2.jpg"), 2);
+    cover(QStringLiteral("a3.jpg"), "77");
+    plain(QStringLiteral("b1.jpg"), 4);
+    plain(QStringLiteral("b2.jpg"), 5);
+    const QDir scanner(settings.ScannerDir);
+    const auto combine = [&](const QStringList &names, const QString &tiff) {
+        QStringList args;
+        for (const QString &name : names)
+            args << scanner.filePath(name);
+        const ToolRun made = runTool(QStringLiteral("convert"), args << scanner.filePath(tiff));
+        ASSERT_TRUE(succeeded(made)) << made.errText().toStdString();
+        for (const QString &name : names)
+            ASSERT_TRUE(QFile::remove(scanner.filePath(name)));
+    };
+    combine({"a1.jpg", "a2.jpg", "a3.jpg"}, QStringLiteral("1.tif"));
+    combine({"b1.jpg", "b2.jpg"}, QStringLiteral("2.tif"));
+
+    const auto form = open();
+    QTableWidget *table = tableOf(*form);
+    ASSERT_EQ(table->rowCount(), 2) << status(*form).toStdString();
+    EXPECT_EQ(cell(*form, 0, TBatchSaveForm::NumberColumn), QStringLiteral("52"));
+    EXPECT_EQ(cell(*form, 0, TBatchSaveForm::PagesColumn), QStringLiteral("2"));
+    EXPECT_EQ(cell(*form, 1, TBatchSaveForm::NumberColumn), QStringLiteral("77"));
+    EXPECT_EQ(cell(*form, 1, TBatchSaveForm::PagesColumn), QStringLiteral("3"));
+    const QImage first = table->item(0, TBatchSaveForm::CoverColumn)->icon().pixmap(64).toImage();
+    const QImage third = table->item(1, TBatchSaveForm::CoverColumn)->icon().pixmap(64).toImage();
+    ASSERT_FALSE(third.isNull()) << "the cover inside the file has no thumbnail";
+    EXPECT_NE(first, third) << "the second cover shows the file's first page";
 }
 
 TEST_F(BatchSaveWindow, SaveAllFilesTheReadyChartsWithTheKeywordsAndLeavesTheRest)

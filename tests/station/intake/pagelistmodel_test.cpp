@@ -275,3 +275,33 @@ TEST_F(PageListModelTest, AFileBeyondThePageBoundGivesItsFirstPages)
     EXPECT_EQ(messages[0][0].toString(), QStringLiteral("ファイル \"%1\" は1000ページを超えるため、初めの1000ページだけを読み込みました。")
                                              .arg(scan.file("long.tif")));
 }
+
+// A page record taken in as it is (a chart of a stack checked in the page
+// list): one row for its own page of a multi-page file, with that page's
+// thumbnail, its bookmark and its notes kept, and its file remembered for
+// clearing.
+TEST_F(PageListModelTest, ARecordTakenInShowsItsOwnPageOfTheFile)
+{
+    using vexa::test::solidPage;
+    ASSERT_TRUE(vexa::test::writeTiffPages(scan.file("stack.tif"), {solidPage(Qt::red), solidPage(Qt::blue)}));
+    APageList record;
+    record.file = scan.file("stack.tif");
+    record.pageInFile = 1;
+    record.bookmark = QStringLiteral("紹介状");
+    record.noteLines = QStringList{QStringLiteral("見本")};
+    model.appendRecord(record);
+
+    ASSERT_EQ(model.rowCount(), 1);
+    const APageList &listed = model.pages()[0];
+    EXPECT_EQ(listed.pageInFile, 1);
+    EXPECT_EQ(listed.bookmark, record.bookmark);
+    EXPECT_EQ(listed.noteLines, record.noteLines);
+    ASSERT_GE(listed.thumbnailIndex, 0);
+    const QImage shown = model.thumbnails().icon(listed.thumbnailIndex).pixmap(model.thumbnails().side()).toImage();
+    const QRgb centre = shown.pixel(shown.width() / 2, shown.height() / 2);
+    EXPECT_GT(qBlue(centre), 200) << "the file's first page is shown";
+    EXPECT_LT(qRed(centre), 60);
+
+    model.deleteTakenIn({}, [](const QString &) { return true; });
+    EXPECT_FALSE(QFile::exists(scan.file("stack.tif")));
+}
