@@ -170,6 +170,11 @@ SaveOutcome SavePipeline::stop(SaveOutcome outcome, SaveFeedback &feedback)
     return outcome;
 }
 
+pdf::PageForm SavePipeline::pageForm(const TRegistory &settings)
+{
+    return pdf::pageFormOf(settings.PdfPageWidth, settings.PdfPageHeight, settings.Stretch, settings.Quality);
+}
+
 SaveOutcome SavePipeline::run(const SaveRequest &request, SaveFeedback &feedback)
 {
     chartPath_.clear();
@@ -264,7 +269,11 @@ SaveOutcome SavePipeline::run(const SaveRequest &request, SaveFeedback &feedback
         const QString path = resolvePageFile(page, settings_.ScannerDir);
         if (!QFileInfo(path).isFile())
             continue;
-        const bool added = begun && writer.AddPage(path, page.pageInFile, page.noteLines.value_or(QStringList()));
+        const QStringList notes = page.noteLines.value_or(QStringList());
+        std::optional<pdf::PreparedPage> ready = begun && prepared_ ? prepared_(i) : std::nullopt;
+        const bool added = begun
+                           && (ready ? writer.AddPreparedPage(*ready, notes)
+                                     : writer.AddPage(path, page.pageInFile, notes));
         filed[i] = added;
         if (added && !page.bookmark.isEmpty())
             writer.AddOutlineEntry(page.bookmark);

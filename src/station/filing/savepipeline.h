@@ -11,6 +11,7 @@
 //
 // No widgets here: what a save shows and asks goes through SaveFeedback.
 
+#include "filing/pdf/pdfcreate.h"
 #include "pageimage/pagerecord.h"
 #include "settings/registory.h"
 
@@ -108,6 +109,14 @@ public:
     // default.
     void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
 
+    // Pages made ready elsewhere, asked for by their index in the request
+    // in page order, each at most once; none: the save reads the page itself.
+    // A page is made with pageForm()'s form.
+    using PreparedPages = std::function<std::optional<pdf::PreparedPage>(size_t index)>;
+    void setPreparedPages(PreparedPages prepared) { prepared_ = std::move(prepared); }
+    // The form this save's settings give its pages.
+    static pdf::PageForm pageForm(const TRegistory &settings);
+
     SaveOutcome run(const SaveRequest &request, SaveFeedback &feedback);
 
     // After a run: the chart file's full path (empty before the checks passed).
@@ -120,6 +129,7 @@ private:
     TDirFile &folder_;
     ChartTable &table_;
     std::function<QDateTime()> clock_;
+    PreparedPages prepared_;
     QString chartPath_;
 };
 

@@ -200,26 +200,57 @@ bool TPdfCreate::begin(std::unique_ptr<Document> doc)
     return d.error.isEmpty();
 }
 
+PageForm pageFormOf(int pageWidth, int pageHeight, bool stretch, int jpegQuality)
+{
+    return {QSize(pageWidth - kContentInset, pageHeight - kContentInset), stretch, std::clamp(jpegQuality, 50, 100)};
+}
+
+PreparedPage preparePage(const QString &pageFile, int pageInFile, const PageForm &form,
+                         const pageimage::DicomPageLoader &dicomLoader)
+{
+    PreparedPage prepared;
+    std::optional<pageimage::PageBitmap> bitmap =
+        pageimage::loadPageBitmap(pageFile, pageInFile, form.content, form.stretch, dicomLoader);
+    if (!bitmap) {
+        prepared.refusal = PageRefusal::Unreadable;
+        return prepared;
+    }
+    prepared.size = bitmap->image.size();
+    prepared.grey = bitmap->image.format() == QImage::Format_Grayscale8;
+    prepared.fitted = bitmap->fitted;
+    const pageimage::TurboJpegBuffer jpeg = pageimage::encodeJpeg(bitmap->image, form.jpegQuality, &prepared.detail);
+    bitmap.reset(); // only the compressed form is needed from here on
+    if (jpeg.size() == 0) {
+        prepared.refusal = PageRefusal::NotEncoded;
+        return prepared;
+    }
+    prepared.jpeg = QByteArray(jpeg.data(), jpeg.size());
+    return prepared;
+}
+
 AddedPage TPdfCreate::AddPage(const QString &pageFile, int pageInFile, const QStringList &noteLines)
 {
     if (!doc_)
         return {PageRefusal::NoDocument, QString()};
     if (!doc_->error.isEmpty())
         return {PageRefusal::DocumentFailed, QString()};
-    Document &d = *doc_;
     jpegQuality = std::clamp(jpegQuality, 50, 100);
+    return AddPreparedPage(preparePage(pageFile, pageInFile, {doc_->content, stretch, jpegQuality}, dicomLoader_),
+                           noteLines);
+}
 
-    std::optional<pageimage::PageBitmap> bitmap = pageimage::loadPageBitmap(pageFile, pageInFile, d.content, stretch, dicomLoader_);
-    if (!bitmap)
-        return {PageRefusal::Unreadable, QString()};
-    const QSize size = bitmap->image.size();
-    const bool grey = bitmap->image.format() == QImage::Format_Grayscale8;
-    const bool fitted = bitmap->fitted;
-    QString encodeError;
-    const pageimage::TurboJpegBuffer jpeg = pageimage::encodeJpeg(bitmap->image, jpegQuality, &encodeError);
-    bitmap.reset(); // only the compressed form is needed from here on
-    if (jpeg.size() == 0)
-        return {PageRefusal::NotEncoded, encodeError};
+AddedPage TPdfCreate::AddPreparedPage(const PreparedPage &prepared, const QStringList &noteLines)
+{
+    if (!doc_)
+        return {PageRefusal::NoDocument, QString()};
+    if (!doc_->error.isEmpty())
+        return {PageRefusal::DocumentFailed, QString()};
+    if (prepared.refusal != PageRefusal::None)
+        return {prepared.refusal, prepared.refusal == PageRefusal::NotEncoded ? prepared.detail : QString()};
+    Document &d = *doc_;
+    const QSize size = prepared.size;
+    const bool grey = prepared.grey;
+    const bool fitted = prepared.fitted;
 
     const int imageObject = d.newObject();
     const int contentObject = d.newObject();
@@ -230,7 +261,7 @@ AddedPage TPdfCreate::AddPage(const QString &pageFile, int pageInFile, const QSt
                   "/Type /XObject\n/Subtype /Image\n/Width " + num(size.width()) + "\n/Height "
                       + num(size.height()) + "\n/ColorSpace " + (grey ? "/DeviceGray" : "/DeviceRGB")
                       + "\n/BitsPerComponent 8\n/Filter /DCTDecode\n",
-                  jpeg.data(), jpeg.size());
+                  prepared.jpeg.constData(), prepared.jpeg.size());
 
     // One unit per pixel, top-left corner at the content origin.
     const QByteArray content = "q\n" + num(size.width()) + " 0 0 " + num(size.height()) + ' '

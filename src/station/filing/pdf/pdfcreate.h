@@ -50,6 +50,30 @@ struct AddedPage {
     explicit operator bool() const { return added(); }
 };
 
+// The look of a document's pages that a page is read and compressed for.
+struct PageForm {
+    QSize content;         // the content area of a page
+    bool stretch = false;
+    int jpegQuality = 80;  // clamped to 50..100 as AddPage does
+};
+// The form AddPage uses for a document of pages pageWidth x pageHeight.
+PageForm pageFormOf(int pageWidth, int pageHeight, bool stretch, int jpegQuality);
+
+// A page read, placed and compressed as AddPage does before it writes:
+// made apart so that pages can be made ready on other threads while the
+// document is written in order.
+struct PreparedPage {
+    PageRefusal refusal = PageRefusal::None; // Unreadable or NotEncoded when the page cannot go in
+    QString detail;                          // with NotEncoded: the compressor's reason
+    QByteArray jpeg;
+    QSize size;
+    bool grey = false;
+    bool fitted = false;
+};
+// Thread-safe when the DICOM loader is (or no page is a DICOM page).
+PreparedPage preparePage(const QString &pageFile, int pageInFile, const PageForm &form,
+                         const pageimage::DicomPageLoader &dicomLoader);
+
 class TPdfCreate {
 public:
     // Without a DICOM loader ".dcm" pages cannot be read; without a clock the
@@ -86,6 +110,11 @@ public:
     {
         return AddPage(pageFile, 0, noteLines);
     }
+
+    // Adds a page made by preparePage with this writer's form (pageFormOf
+    // its page size, stretch and quality); the file and bytes are then the
+    // same as AddPage's.
+    AddedPage AddPreparedPage(const PreparedPage &page, const QStringList &noteLines);
 
     // True once a page was added to the open document.
     bool hasPageDestination() const;

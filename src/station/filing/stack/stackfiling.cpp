@@ -3,6 +3,7 @@
 #include "database/charttable.h"
 #include "filing/savelog.h"
 #include "filing/savepipeline.h"
+#include "filing/stack/pagepreparation.h"
 #include "filing/stack/stackvolumes.h"
 #include "folders/dirfile.h"
 #include "settings/registory.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 
 namespace vexa {
@@ -271,6 +273,20 @@ public:
 
     StackRunResult go()
     {
+        if (!preview_) {
+            // The pages of the charts to file are read and compressed ahead
+            // on every core while the charts are written one by one.
+            ahead_ = std::make_unique<PagePreparation>(SavePipeline::pageForm(pipelineSettings()), 0);
+            const size_t firstPageLeftOut = settings_.FirstPage ? 0 : 1;
+            for (const StackGroup &group : plan_.groups) {
+                if (!group.ready())
+                    continue;
+                for (size_t k = firstPageLeftOut; k < group.pages.size(); ++k) {
+                    const int page = group.pages[k];
+                    ahead_->add(page, fileOf(page), plan_.pages[size_t(page)].pageInFile);
+                }
+            }
+        }
         for (const StackGroup &group : plan_.groups) {
             if (options_.cancel && options_.cancel->load()) {
                 result_.cancelled = true;
@@ -404,6 +420,7 @@ private:
             CollectingFeedback feedback(result_, options_.saveLogFile);
             SavePipeline pipeline(pipelineSettings(), folder_, table_);
             pipeline.setClock([now] { return now; });
+            pipeline.setPreparedPages([this, &group](size_t index) { return ahead_->take(group.pages[index]); });
             const SaveOutcome saved = pipeline.run(
                 {QString::number(group.patient), QString::number(*choice.volume), pages, options_.keywords}, feedback);
             if (saved == SaveOutcome::OverwriteRefused) {
@@ -540,6 +557,7 @@ private:
     Journal journal_;
     bool stopped_ = false;      // the table or the journal failed: nothing more is filed
     bool lookUpFailed_ = false;
+    std::unique_ptr<PagePreparation> ahead_; // none in a preview
 };
 
 } // namespace

@@ -2,12 +2,14 @@
 
 #include "dicom/dicompage.h"
 #include "folders/patientnumber.h"
+#include "pageimage/jpegcodec.h"
 #include "pageimage/pageimage.h"
 #include "qrdecode/qrdecodeimage.h"
 #include "qrdecode/qrreader.h"
 #include "text/cp932.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -31,7 +33,39 @@ constexpr int kInkContrast = 48;
 // page; a short word or a line drawn across the page is more).
 constexpr double kBlankInkShare = 0.001;
 
+// A JPEG scan is searched at half its size (the decompressor scales while it
+// decodes, so this costs a quarter of the full page) when its shorter side
+// then keeps at least this many pixels: 150 dpi on an A4 page, where the
+// smallest module a cover can be printed with (two panel dots replicated
+// into whole printer dots, about half a millimetre) is still three pixels.
+constexpr int kHalfSearchShortSide = 1200;
+
 QString groupText(const char *text) { return QString::fromUtf8(text); }
+
+// The page at half size when it is a large JPEG file the decompressor can
+// read; a null image for any other file (it is then read whole).
+QImage halfSizeJpeg(const QString &path, int pageInFile)
+{
+    if (pageInFile != 0)
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxJpegFileBytes)
+        return {};
+    QByteArray jpeg;
+    const std::optional<pageimage::JpegHeader> header = pageimage::readJpegFileHeader(file, &jpeg);
+    if (!header || header->cmyk)
+        return {};
+    const QSize half((header->size.width() + 1) / 2, (header->size.height() + 1) / 2);
+    if (std::min(half.width(), half.height()) < kHalfSearchShortSide)
+        return {};
+    const QSize decodeSize = pageimage::jpegDecodeSize(header->size, half);
+    // A page too large to read whole is left to the general reader, which refuses it.
+    if (decodeSize == header->size || qint64(header->size.width()) * header->size.height() > kMaxPagePixels)
+        return {};
+    if (!pageimage::readJpegFileRest(file, &jpeg))
+        return {};
+    return pageimage::decodeJpeg(jpeg, *header, decodeSize);
+}
 
 } // namespace
 
@@ -93,6 +127,28 @@ PageLook readPageLook(const APageList &page, const LookOptions &options)
 {
     PageLook look;
     const QString path = resolvePageFile(page, options.scannerDir);
+    TQRDecode decoder;
+    QrSymbolReader reader(decoder);
+    QImage holder;
+    if (!isDicomFile(path)) {
+        const QImage half = halfSizeJpeg(path, page.pageInFile);
+        if (!half.isNull()) {
+            const QrReading reading = reader.SearchPage(PixelViewOf(half, holder));
+            if (reading.Ok()) {
+                look.symbol = text::fromCp932(reading.bytes);
+                return look;
+            }
+            // Nothing like a symbol at half size: no cover. Finder patterns
+            // placed as a symbol's that could not be read there are read
+            // again at full resolution; a cover missed would file its chart
+            // into the one before.
+            if (reader.Areas().empty()) {
+                if (options.blankTest)
+                    look.blank = isBlankPage(half);
+                return look;
+            }
+        }
+    }
     QImage image;
     if (isDicomFile(path)) {
         if (QFileInfo(path).isFile())
@@ -106,9 +162,6 @@ PageLook readPageLook(const APageList &page, const LookOptions &options)
         look.readable = false;
         return look;
     }
-    TQRDecode decoder;
-    QrSymbolReader reader(decoder);
-    QImage holder;
     const QrReading reading = reader.SearchPage(PixelViewOf(image, holder));
     if (reading.Ok())
         look.symbol = text::fromCp932(reading.bytes);

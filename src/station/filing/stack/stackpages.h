@@ -42,7 +42,9 @@ struct LookOptions {
 PageList stackPageRecords(const QString &scannerDir, const QStringList &fileNames);
 
 // Reads the page's file as the save does (DICOM pages by the DICOM reader)
-// and searches the whole page for a symbol with both engines.
+// and searches the whole page for a symbol with both engines. A large JPEG
+// scan is searched at half size, and again at full resolution only where
+// the half-size search found finder patterns it could not read.
 PageLook readPageLook(const APageList &page, const LookOptions &options);
 
 // Every page looked at by `looker`, several at once; the answers in page order.

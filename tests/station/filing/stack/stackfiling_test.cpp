@@ -5,6 +5,7 @@
 // charts, and the preview that touches nothing. What reading found is given
 // here (the symbols are read from real pages in the command's tests).
 
+#include "filing/stack/pagepreparation.h"
 #include "filing/stack/stackfiling.h"
 #include "filing/stack/stackvolumes.h"
 
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <tuple>
 
 using namespace vexa;
 using namespace vexa::test;
@@ -39,6 +41,12 @@ QString readText(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class StackRunTest : public SaveFixture {
@@ -138,6 +146,87 @@ TEST_F(StackRunTest, ChartsFiledAsTheSaveFilesThemAndTheirFilesMovedByDate)
     const QString reason = readText(QDir(scanner()).filePath(QStringLiteral("review/01.jpg.txt")));
     EXPECT_TRUE(reason.contains(QStringLiteral("ファイル：01.jpg"))) << reason.toStdString();
     EXPECT_TRUE(reason.contains(QStringLiteral("理由：最初の表紙より前のページです。"))) << reason.toStdString();
+}
+
+TEST_F(StackRunTest, AChartIsTheSameFileByteForByteAsTheSingleSaveOfItsPages)
+{
+    // Pages made ready on other threads are written as the save writes
+    // them: enough pages to keep every worker busy, a grey page, and pages
+    // too large for the chart page, scaled down to fit.
+    QStringList symbols{"52"};
+    for (int i = 0; i < 13; ++i)
+        symbols << "";
+    symbols << "77" << "" << "";
+    const StackPlan plan = stack(symbols);
+    numberedPage(4, 1240, 1754).save(plan.pages[3].file, "JPEG", 85);
+    numberedPage(9).convertToFormat(QImage::Format_Grayscale8).save(plan.pages[8].file, "JPEG", 85);
+    numberedPage(15, 1654, 2339).save(plan.pages[15].file, "PNG");
+    // The single saves read copies of the pages (a run moves its files away).
+    const QString pagesDir = root.make(QStringLiteral("pages"));
+    for (const APageList &page : plan.pages)
+        ASSERT_TRUE(QFile::copy(page.file, QDir(pagesDir).filePath(QFileInfo(page.file).fileName())));
+    for (const bool stretch : {false, true}) {
+        SCOPED_TRACE(stretch ? "stretched" : "fitted");
+        settings.Stretch = stretch;
+        ASSERT_TRUE(QDir(scanner()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(scanner()));
+        for (const APageList &page : plan.pages)
+            ASSERT_TRUE(QFile::copy(QDir(pagesDir).filePath(QFileInfo(page.file).fileName()), page.file));
+        const int volume = stretch ? 2 : 0;
+        StackRunOptions o = options();
+        o.firstVolume = volume;
+        const StackRunResult result = run(plan, o);
+        ASSERT_EQ(result.charts.size(), 2u);
+        ASSERT_TRUE(result.allFiled()) << result.charts[0].reason.toStdString();
+
+        for (const auto &[patient, from, to] : {std::tuple{52, 0, 14}, std::tuple{77, 14, 17}}) {
+            SCOPED_TRACE(patient);
+            PageList pages;
+            for (int k = from; k < to; ++k)
+                pages.push_back(page(QDir(pagesDir).filePath(QFileInfo(plan.pages[size_t(k)].file).fileName())));
+            ASSERT_EQ(save(pages, QString::number(patient), QString::number(volume + 1)), SaveOutcome::Saved);
+            const QByteArray stacked = readBytes(chartPath(patient, volume));
+            const QByteArray single = readBytes(chartPath(patient, volume + 1));
+            ASSERT_FALSE(single.isEmpty());
+            EXPECT_EQ(stacked.size(), single.size());
+            EXPECT_TRUE(stacked == single) << "the stack's chart differs from the single save's";
+        }
+    }
+}
+
+TEST_F(StackRunTest, PagesMadeAheadAreTakenInOrderAndPagesNeverAskedForHoldNothingUp)
+{
+    // More pages than the workers may leave waiting, most never asked for:
+    // the ones taken come as preparePage makes them, the others are
+    // dropped, and a page that was never queued is the caller's to read.
+    const pdf::PageForm form = SavePipeline::pageForm(settings);
+    PagePreparation ahead(form, 2);
+    std::vector<QString> files;
+    for (int i = 0; i < 30; ++i) {
+        files.push_back(QDir(scanner()).filePath(scan(QStringLiteral("%1.jpg").arg(i), i)));
+        if (i != 12)
+            ahead.add(i, files.back(), 0);
+    }
+    int given = 0;
+    for (const int index : {3, 11, 12, 25, 29}) {
+        SCOPED_TRACE(index);
+        const std::optional<pdf::PreparedPage> taken = ahead.take(index);
+        if (index == 12) {
+            EXPECT_FALSE(taken.has_value());
+            continue;
+        }
+        // The writer may find a page not started yet: then it is its own to read.
+        if (!taken)
+            continue;
+        ++given;
+        const pdf::PreparedPage direct = pdf::preparePage(files[size_t(index)], 0, form, {});
+        EXPECT_EQ(taken->refusal, pdf::PageRefusal::None);
+        EXPECT_EQ(taken->size, direct.size);
+        EXPECT_TRUE(taken->jpeg == direct.jpeg);
+    }
+    // Page 3 was queued while the other 26 pages were still being written.
+    EXPECT_GT(given, 0) << "no page was made ahead";
+    EXPECT_FALSE(ahead.take(3).has_value()) << "a page is given once";
 }
 
 TEST_F(StackRunTest, ClearingOnDeletesTheFilesOfFiledChartsOnly)

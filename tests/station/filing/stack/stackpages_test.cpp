@@ -4,7 +4,11 @@
 
 #include "filing/stack/stackpages.h"
 
+#include "qrsymbols.h"
+
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QPainter>
 #include <QRandomGenerator>
 
@@ -12,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 using namespace vexa;
@@ -170,6 +175,101 @@ TEST(BlankPage, NoiseShadeAndDustAreBlankWritingIsNot)
     EXPECT_FALSE(isBlankPage(line));
 
     EXPECT_FALSE(isBlankPage(QImage())) << "no page is not a blank page";
+}
+
+// The smallest module a cover can be printed with: two panel dots of the
+// cover layout, replicated into whole dots of a 300-dpi printer (three each),
+// six printer dots, 0.508 mm. Printers of other densities print it larger.
+constexpr double kSmallestModuleMm = 6 * 25.4 / 300;
+
+// An A4 scan at `dpi` holding a line of text and the cover symbol of
+// `content` at its smallest module, turned a little and blurred as a scanner
+// sees it, with its top-left corner at (x, y) in millimetres; saved as a
+// JPEG file at `path`.
+void writeCoverScan(const QString &path, int dpi, double xMm, double yMm, const QByteArray &content)
+{
+    const double perMm = dpi / 25.4;
+    const vexa::TPlaneBoolean matrix = qrtest::QrencodeMatrix({"-l", "M"}, content);
+    ASSERT_GT(matrix.Width(), 0) << "qrencode made no symbol";
+    const QImage symbol = qrtest::Blurred(qrtest::Drawn(matrix, kSmallestModuleMm * perMm, 1.5), 0.07 * perMm);
+    QImage page(int(std::lround(210 * perMm)), int(std::lround(297 * perMm)), QImage::Format_RGB32);
+    page.fill(QColor(246, 244, 238));
+    QPainter painter(&page);
+    QFont font = painter.font();
+    font.setPixelSize(int(5 * perMm));
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPointF(20 * perMm, 150 * perMm), QStringLiteral("カルテ表紙  ") + QString::fromUtf8(content));
+    painter.drawImage(QPointF(xMm * perMm, yMm * perMm), symbol);
+    painter.end();
+    ASSERT_TRUE(page.save(path, "JPEG", 85));
+}
+
+TEST(ReadPageLook, FindsCoversPrintedAtTheSmallestModuleOnScansOfEveryUsualDensity)
+{
+    // A 300-dpi scan is searched at half size, a 200-dpi one whole; the
+    // symbol near the top, in a far corner, and near the bottom edge.
+    struct Case {
+        int dpi;
+        double xMm, yMm;
+        const char *content;
+    };
+    const Case cases[] = {
+        {300, 20, 20, "12345678"}, {300, 175, 262, "52"}, {300, 100, 270, "99999999"},
+        {200, 20, 20, "12345678"}, {200, 175, 262, "52"}, {150, 100, 270, "77"},
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dpi << " dpi, at " << c.xMm << "," << c.yMm << " mm");
+        const QString path = folder.filePath(QStringLiteral("cover.jpg"));
+        ASSERT_NO_FATAL_FAILURE(writeCoverScan(path, c.dpi, c.xMm, c.yMm, c.content));
+        APageList page;
+        page.file = path;
+        const PageLook look = readPageLook(page, {});
+        EXPECT_TRUE(look.readable);
+        EXPECT_EQ(look.symbol, QString::fromLatin1(c.content));
+    }
+}
+
+TEST(ReadPageLook, APageWithoutSymbolIsNoCoverAndIsToldBlankOrNot)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // A4 at 300 dpi, read at half size: an empty page and a written one.
+    QImage paper(2480, 3508, QImage::Format_RGB32);
+    paper.fill(QColor(246, 244, 238));
+    ASSERT_TRUE(paper.save(folder.filePath(QStringLiteral("blank.jpg")), "JPEG", 85));
+    {
+        QPainter painter(&paper);
+        QFont font = painter.font();
+        font.setPixelSize(60);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        for (int line = 0; line < 30; ++line)
+            painter.drawText(200, 300 + line * 100, QStringLiteral("所見 □■□ 経過良好 %1").arg(line));
+    }
+    ASSERT_TRUE(paper.save(folder.filePath(QStringLiteral("written.jpg")), "JPEG", 85));
+    LookOptions options;
+    options.scannerDir = folder.path();
+    options.blankTest = true;
+    for (const auto &[name, blank] : {std::pair{"blank.jpg", true}, std::pair{"written.jpg", false}}) {
+        SCOPED_TRACE(name);
+        APageList page;
+        page.file = QString::fromLatin1(name);
+        const PageLook look = readPageLook(page, options);
+        EXPECT_TRUE(look.readable);
+        EXPECT_FALSE(look.symbol.has_value());
+        EXPECT_EQ(look.blank, blank);
+    }
+    // A file that is no JPEG past its first bytes cannot be read.
+    QFile broken(folder.filePath(QStringLiteral("broken.jpg")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray("\xff\xd8\xff\xe0") + QByteArray(4000, 'x'));
+    broken.close();
+    APageList page;
+    page.file = broken.fileName();
+    EXPECT_FALSE(readPageLook(page, options).readable);
 }
 
 TEST(LookAtPages, AnswersComeInPageOrderWhateverFinishesFirst)
