@@ -28,6 +28,9 @@ QString BatchChart::reviewReason() const
     if (kind == Kind::BlankPages)
         return text("白紙のページです（%1枚）。").arg(pages.size());
     if (!patient) {
+        // A symbol seen on the page but not read: the number is to be typed.
+        if (cover && cover->isEmpty() && numberText.isEmpty())
+            return text("表紙の記号を読めません。");
         if (cover && numberText == *cover)
             return text("表紙の記号「%1」は患者番号ではありません。").arg(*cover);
         return text("患者番号が正しくありません（%1）。").arg(numberText);

@@ -15,7 +15,8 @@ using namespace vexa;
 namespace {
 
 // Pages "p1".."pN"; each symbol text, "" for a plain page, "?" for a page
-// that could not be read, "_" for a blank one.
+// that could not be read, "_" for a blank one, "#" for a cover whose symbol
+// was seen but not read.
 StackBatch batchOf(const QStringList &symbols, bool leaveOutBlank = false)
 {
     PageList pages;
@@ -29,6 +30,8 @@ StackBatch batchOf(const QStringList &symbols, bool leaveOutBlank = false)
             look.readable = false;
         else if (symbols[i] == QLatin1String("_"))
             look.blank = true;
+        else if (symbols[i] == QLatin1String("#"))
+            look.symbolSeen = true;
         else if (!symbols[i].isEmpty())
             look.symbol = symbols[i];
         looks.push_back(look);
@@ -49,7 +52,7 @@ QString pagesOf(const BatchChart &chart)
 
 TEST(StackBatch, RowsOfASplitStackWithWhatKeepsEachFromBeingFiled)
 {
-    const StackBatch batch = batchOf({"", "52", "", "_", "X-1", "", "77", "?", "", "61", ""}, true);
+    const StackBatch batch = batchOf({"", "52", "", "_", "X-1", "", "77", "?", "", "61", "", "#", ""}, true);
     struct Row {
         BatchChart::Kind kind;
         const char *pages;
@@ -63,6 +66,7 @@ TEST(StackBatch, RowsOfASplitStackWithWhatKeepsEachFromBeingFiled)
         {BatchChart::Kind::Chart, "5 6", "X-1", "要確認：表紙の記号「X-1」は患者番号ではありません。"},
         {BatchChart::Kind::Chart, "7 8 9", "77", "要確認：読み込めないページがあります（p8.jpg）。"},
         {BatchChart::Kind::Chart, "10 11", "61", "保存可"},
+        {BatchChart::Kind::Chart, "12 13", "", "要確認：表紙の記号を読めません。"},
     };
     ASSERT_EQ(batch.size(), int(expected.size()));
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -75,6 +79,12 @@ TEST(StackBatch, RowsOfASplitStackWithWhatKeepsEachFromBeingFiled)
     }
     EXPECT_EQ(batch.readyRows(), (std::vector<int>{1, 5}));
     EXPECT_EQ(batch.patients(), (std::vector<int>{52, 77, 61}));
+
+    // The number of the cover that could not be read is typed from its print.
+    StackBatch fixed = batch;
+    fixed.setNumber(6, QStringLiteral("88"));
+    EXPECT_EQ(batchStateText(fixed.charts()[6]), QStringLiteral("保存可"));
+    EXPECT_EQ(fixed.readyRows(), (std::vector<int>{1, 5, 6}));
 }
 
 TEST(StackBatch, ATypedNumberIsTakenAsTheSaveTakesIt)

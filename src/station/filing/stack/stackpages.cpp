@@ -165,6 +165,8 @@ PageLook readPageLook(const APageList &page, const LookOptions &options)
     const QrReading reading = reader.SearchPage(PixelViewOf(image, holder));
     if (reading.Ok())
         look.symbol = text::fromCp932(reading.bytes);
+    else if (!reader.Areas().empty())
+        look.symbolSeen = true;
     else if (options.blankTest)
         look.blank = isBlankPage(image);
     return look;
@@ -198,10 +200,15 @@ StackPlan splitStack(const PageList &pages, const std::vector<PageLook> &looks, 
     const size_t count = std::min(pages.size(), looks.size());
     for (size_t i = 0; i < count; ++i) {
         const PageLook &look = looks[i];
-        const bool cover = look.readable && look.symbol.has_value();
+        // A symbol seen but not read still starts a chart: its pages must
+        // not be filed under the cover before it. Its number is typed.
+        const bool cover = look.readable && (look.symbol.has_value() || look.symbolSeen);
         if (cover || plan.groups.empty()) {
             StackGroup group;
-            if (cover) {
+            if (cover && !look.symbol) {
+                group.cover = QString();
+                group.reviewReason = groupText("表紙の記号を読めません。");
+            } else if (cover) {
                 group.cover = look.symbol;
                 if (const auto number = parsePatientNumber(*look.symbol))
                     group.patient = *number;

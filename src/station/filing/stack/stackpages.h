@@ -24,6 +24,9 @@ struct PageLook {
     // The text of a symbol found anywhere on the page, decoded from the
     // system code page; none when the page holds no readable symbol.
     std::optional<QString> symbol;
+    // Finder patterns placed as a symbol's were found but nothing could be
+    // read from them: most likely a cover whose symbol is soiled or torn.
+    bool symbolSeen = false;
     bool blank = false;
 };
 
@@ -76,9 +79,10 @@ struct SplitOptions {
     bool leaveOutBlank = false;
 };
 
-// Cuts the stack at each page with a symbol. Pages before the first cover,
-// a cover whose text is not a patient number, and a chart with a page that
-// could not be read go to review whole; with leaveOutBlank, blank pages
+// Cuts the stack at each page with a symbol, read or only seen. Pages
+// before the first cover, a cover whose text is not a patient number or
+// whose symbol could not be read, and a chart with a page that could not be
+// read go to review whole; with leaveOutBlank, blank pages
 // after a cover are left out of its chart and listed for review.
 StackPlan splitStack(const PageList &pages, const std::vector<PageLook> &looks, const SplitOptions &options);
 

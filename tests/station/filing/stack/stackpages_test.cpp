@@ -24,7 +24,8 @@ using namespace vexa;
 namespace {
 
 // A stack written as one letter a page: C<text> a cover with that symbol
-// text (up to the next blank), p a page, b a blank page, x an unreadable page.
+// text (up to the next blank), s a cover whose symbol was seen but not read,
+// p a page, b a blank page, x an unreadable page.
 struct Stack {
     PageList pages;
     std::vector<PageLook> looks;
@@ -42,6 +43,8 @@ Stack stackOf(const std::string &pattern)
             const size_t end = pattern.find(' ', i);
             look.symbol = QString::fromStdString(pattern.substr(i + 1, end - i - 1));
             i = end;
+        } else if (c == 's') {
+            look.symbolSeen = true;
         } else if (c == 'b') {
             look.blank = true;
         } else if (c == 'x') {
@@ -102,6 +105,10 @@ TEST(SplitStack, CutsAtEachCoverAndSendsWhatCannotBeFiledToReview)
         {"C0042 p", false, "42:[0,1]"},
         // The same patient twice is two charts.
         {"C12 p C12 p", false, "12:[0,1] 12:[2,3]"},
+        // A symbol seen but not read starts a chart for review: its pages
+        // are never filed under the cover before it.
+        {"C12 p s p C34 p", false, "12:[0,1] 0:[2,3]! 34:[4,5]"},
+        {"s p", false, "0:[0,1]!"},
         // An unreadable page might be a cover: its chart is not filed.
         {"C12 p x p C34 p", false, "12:[0,1,2,3]! 34:[4,5]"},
         {"x C34 p", false, "0:[0]! 34:[1,2]"},
@@ -121,9 +128,11 @@ TEST(SplitStack, CutsAtEachCoverAndSendsWhatCannotBeFiledToReview)
 
 TEST(SplitStack, ReviewReasonsSayWhy)
 {
-    const Stack stack = stackOf("p CABC p C12 x");
+    const Stack stack = stackOf("p CABC p C12 x s p");
     const StackPlan plan = splitStack(stack.pages, stack.looks, {});
-    ASSERT_EQ(plan.groups.size(), 3u);
+    ASSERT_EQ(plan.groups.size(), 4u);
+    EXPECT_EQ(plan.groups[3].reviewReason, QStringLiteral("表紙の記号を読めません。"));
+    EXPECT_EQ(plan.groups[3].cover, QString()) << "a cover whose number is to be typed";
     EXPECT_EQ(plan.groups[0].reviewReason, QStringLiteral("最初の表紙より前のページです。"));
     EXPECT_EQ(plan.groups[1].reviewReason, QStringLiteral("表紙の記号「ABC」は患者番号ではありません。"));
     EXPECT_EQ(plan.groups[1].cover, QStringLiteral("ABC"));
@@ -186,11 +195,21 @@ constexpr double kSmallestModuleMm = 6 * 25.4 / 300;
 // `content` at its smallest module, turned a little and blurred as a scanner
 // sees it, with its top-left corner at (x, y) in millimetres; saved as a
 // JPEG file at `path`.
-void writeCoverScan(const QString &path, int dpi, double xMm, double yMm, const QByteArray &content)
+// With `soiled`, the modules of the symbol's lower right quarter (its data,
+// away from the finder patterns) are turned over, past what the error
+// correction can mend, as a stain or a tear leaves a cover.
+void writeCoverScan(const QString &path, int dpi, double xMm, double yMm, const QByteArray &content,
+                    bool soiled = false)
 {
     const double perMm = dpi / 25.4;
-    const vexa::TPlaneBoolean matrix = qrtest::QrencodeMatrix({"-l", "M"}, content);
+    vexa::TPlaneBoolean matrix = qrtest::QrencodeMatrix({"-l", "M"}, content);
     ASSERT_GT(matrix.Width(), 0) << "qrencode made no symbol";
+    if (soiled) {
+        // Inside the quiet zone's frame: the matrix holds the symbol's modules only.
+        for (int x = matrix.Width() / 2; x < matrix.Width() - 1; ++x)
+            for (int y = matrix.Height() / 2; y < matrix.Height() - 1; ++y)
+                matrix.Set(x, y, matrix.Get(x, y) ? 0 : 1);
+    }
     const QImage symbol = qrtest::Blurred(qrtest::Drawn(matrix, kSmallestModuleMm * perMm, 1.5), 0.07 * perMm);
     QImage page(int(std::lround(210 * perMm)), int(std::lround(297 * perMm)), QImage::Format_RGB32);
     page.fill(QColor(246, 244, 238));
@@ -232,6 +251,25 @@ TEST(ReadPageLook, FindsCoversPrintedAtTheSmallestModuleOnScansOfEveryUsualDensi
     }
 }
 
+// A soiled cover is told from a page without a symbol: its finder patterns
+// are there though nothing can be read, at either density.
+TEST(ReadPageLook, ACoverWhoseSymbolCannotBeReadIsSeen)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const int dpi : {300, 200}) {
+        SCOPED_TRACE(testing::Message() << dpi << " dpi");
+        const QString path = folder.filePath(QStringLiteral("soiled.jpg"));
+        ASSERT_NO_FATAL_FAILURE(writeCoverScan(path, dpi, 20, 20, "12345678", true));
+        APageList page;
+        page.file = path;
+        const PageLook look = readPageLook(page, {});
+        EXPECT_TRUE(look.readable);
+        EXPECT_FALSE(look.symbol.has_value()) << look.symbol.value_or(QString()).toStdString();
+        EXPECT_TRUE(look.symbolSeen);
+    }
+}
+
 TEST(ReadPageLook, APageWithoutSymbolIsNoCoverAndIsToldBlankOrNot)
 {
     QTemporaryDir folder;
@@ -260,6 +298,7 @@ TEST(ReadPageLook, APageWithoutSymbolIsNoCoverAndIsToldBlankOrNot)
         const PageLook look = readPageLook(page, options);
         EXPECT_TRUE(look.readable);
         EXPECT_FALSE(look.symbol.has_value());
+        EXPECT_FALSE(look.symbolSeen);
         EXPECT_EQ(look.blank, blank);
     }
     // A file that is no JPEG past its first bytes cannot be read.
