@@ -6,6 +6,8 @@
 #include "cover/csvline.h"
 #include "cover/patientlist.h"
 #include "database/charttable.h"
+#include "filing/savepipeline.h"
+#include "filing/stack/pagepreparation.h"
 #include "filing/stack/stackfiling.h"
 #include "filing/stack/stackpages.h"
 #include "filing/stack/stackvolumes.h"
@@ -23,6 +25,8 @@
 
 #include <optional>
 
+#include <malloc.h>
+
 namespace vexa::tool {
 
 namespace {
@@ -37,6 +41,17 @@ struct FileStackArgs {
     bool watch = false;
     int intervalSeconds = 5;
 };
+
+// A run reads hundreds of pages of several megabytes each on every core.
+// Freed page buffers stay in this process's heap for the next page instead
+// of going back to the system and being faulted in again, zeroed, page after
+// page (a tenth of the run's time otherwise). The bounds are the largest the
+// allocator takes.
+void keepPageBuffersInTheHeap()
+{
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+}
 
 std::optional<FileStackArgs> parseArgs(const QStringList &args)
 {
@@ -165,9 +180,13 @@ int fileStackOnce(const FileStackArgs &args, const TRegistory &settings, int fir
     LookOptions look;
     look.scannerDir = args.scannerDir;
     look.blankTest = args.leaveOutBlank;
+    // A run reads each page once for its look and its chart; a dry run only looks.
+    ReadyPages ready(SavePipeline::pageForm(settings));
     const std::vector<PageLook> looks =
-        lookAtPages(pages, [&look](const APageList &page) { return readPageLook(page, look); }, 0);
+        args.dryRun ? lookAtPages(pages, [&look](const APageList &page) { return readPageLook(page, look); }, 0)
+                    : lookAndPreparePages(pages, look, ready);
     const StackPlan plan = splitStack(pages, looks, {args.leaveOutBlank});
+    options.ready = &ready;
 
     const StackRunResult result = args.dryRun ? filing.preview(plan, options) : filing.run(plan, options);
     for (const ChartOutcome &chart : result.charts)
@@ -218,6 +237,7 @@ int runFileStackCommand(const QStringList &argList, QIODevice &out, QIODevice &e
     if (!parsed)
         return writeUsage(err, kFileStackUsage[0]);
     FileStackArgs args = *parsed;
+    keepPageBuffersInTheHeap();
 
     TRegistory settings;
     loadSettings(settings, RegistryFileBackend::defaultPath(), err);

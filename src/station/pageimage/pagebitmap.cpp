@@ -71,10 +71,13 @@ std::optional<PageBitmap> finish(QImage placed, bool grey)
 
 // decoded is the source, possibly already reduced by the decoder; placed is
 // computed from the full source size.
-std::optional<PageBitmap> place(const QImage &decoded, QSize source, QSize placed, bool stretch, bool grey)
+std::optional<PageBitmap> place(const QImage &decoded, QSize source, QSize placed, bool stretch, bool grey,
+                                const SourceSeen &seen)
 {
     if (decoded.isNull() || !withinPixelBound(placed))
         return std::nullopt;
+    if (seen)
+        seen(decoded);
     const QImage result = decoded.size() == placed ? decoded : scaledPage(decoded, placed);
     std::optional<PageBitmap> bitmap = finish(result, grey);
     if (bitmap)
@@ -87,7 +90,7 @@ enum class JpegOutcome { Placed, Unreadable, NeedsQt };
 // A whole JPEG stream in memory (a file read in two steps, or a PDF page's
 // image) decoded no larger than it is placed.
 JpegOutcome placeJpeg(const QByteArray &jpeg, const JpegHeader &header, QSize content, bool stretch,
-                      std::optional<PageBitmap> *out)
+                      std::optional<PageBitmap> *out, const SourceSeen &seen)
 {
     if (header.cmyk)
         return JpegOutcome::NeedsQt; // Qt converts CMYK to RGB itself
@@ -99,11 +102,12 @@ JpegOutcome placeJpeg(const QByteArray &jpeg, const JpegHeader &header, QSize co
     const QImage decoded = decodeJpeg(jpeg, header, decodeSize);
     if (decoded.isNull())
         return JpegOutcome::Unreadable;
-    *out = place(decoded, header.size, placed, stretch, header.grey);
+    *out = place(decoded, header.size, placed, stretch, header.grey, seen);
     return *out ? JpegOutcome::Placed : JpegOutcome::Unreadable;
 }
 
-JpegOutcome loadJpeg(QFile &file, QSize content, bool stretch, std::optional<PageBitmap> *out)
+JpegOutcome loadJpeg(QFile &file, QSize content, bool stretch, std::optional<PageBitmap> *out,
+                     const SourceSeen &seen)
 {
     if (file.size() > kMaxJpegFileBytes)
         return JpegOutcome::Unreadable;
@@ -117,10 +121,10 @@ JpegOutcome loadJpeg(QFile &file, QSize content, bool stretch, std::optional<Pag
         return JpegOutcome::Unreadable;
     if (!readJpegFileRest(file, &jpeg))
         return JpegOutcome::Unreadable;
-    return placeJpeg(jpeg, *header, content, stretch, out);
+    return placeJpeg(jpeg, *header, content, stretch, out, seen);
 }
 
-std::optional<PageBitmap> loadWithQt(const QString &path, QSize content, bool stretch)
+std::optional<PageBitmap> loadWithQt(const QString &path, QSize content, bool stretch, const SourceSeen &seen)
 {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
@@ -132,12 +136,22 @@ std::optional<PageBitmap> loadWithQt(const QString &path, QSize content, bool st
     const QImage source = reader.read();
     if (source.isNull())
         return std::nullopt;
-    return place(source, source.size(), placedSize(source.size(), content, stretch), stretch, isGreySource(source));
+    return place(source, source.size(), placedSize(source.size(), content, stretch), stretch, isGreySource(source),
+                 seen);
+}
+
+std::optional<PageBitmap> placeSeen(const QImage &source, QSize content, bool stretch, const SourceSeen &seen)
+{
+    if (source.isNull() || !withinPixelBound(source.size()))
+        return std::nullopt;
+    return place(source, source.size(), placedSize(source.size(), content, stretch), stretch, isGreySource(source),
+                 seen);
 }
 
 // A PDF page: its one JPEG the way a JPEG file is placed, any other page
 // drawn and placed.
-std::optional<PageBitmap> loadPdfPage(const QString &path, int pageInFile, QSize content, bool stretch)
+std::optional<PageBitmap> loadPdfPage(const QString &path, int pageInFile, QSize content, bool stretch,
+                                      const SourceSeen &seen)
 {
     const PdfPage page = readPdfPage(path, pageInFile);
     if (!page.jpeg.isEmpty()) {
@@ -145,10 +159,10 @@ std::optional<PageBitmap> loadPdfPage(const QString &path, int pageInFile, QSize
         if (!header)
             return std::nullopt;
         std::optional<PageBitmap> placed;
-        placeJpeg(page.jpeg, *header, content, stretch, &placed);
+        placeJpeg(page.jpeg, *header, content, stretch, &placed, seen);
         return placed;
     }
-    return placeImage(page.image, content, stretch);
+    return placeSeen(page.image, content, stretch, seen);
 }
 
 } // namespace
@@ -175,24 +189,22 @@ QSize placedSize(QSize source, QSize content, bool stretch)
 
 std::optional<PageBitmap> placeImage(const QImage &source, QSize content, bool stretch)
 {
-    if (source.isNull() || !withinPixelBound(source.size()))
-        return std::nullopt;
-    return place(source, source.size(), placedSize(source.size(), content, stretch), stretch, isGreySource(source));
+    return placeSeen(source, content, stretch, {});
 }
 
 std::optional<PageBitmap> loadPageBitmap(const QString &path, int pageInFile, QSize content, bool stretch,
-                                         const DicomPageLoader &dicomLoader)
+                                         const DicomPageLoader &dicomLoader, const SourceSeen &seen)
 {
     if (isPdfFile(path))
-        return loadPdfPage(path, pageInFile, content, stretch);
+        return loadPdfPage(path, pageInFile, content, stretch, seen);
     // Only a TIFF file has images past its first.
     if (pageInFile != 0)
-        return pageInFile > 0 ? placeImage(readTiffImage(path, pageInFile), content, stretch) : std::nullopt;
-    return loadPageBitmap(path, content, stretch, dicomLoader);
+        return pageInFile > 0 ? placeSeen(readTiffImage(path, pageInFile), content, stretch, seen) : std::nullopt;
+    return loadPageBitmap(path, content, stretch, dicomLoader, seen);
 }
 
 std::optional<PageBitmap> loadPageBitmap(const QString &path, QSize content, bool stretch,
-                                         const DicomPageLoader &dicomLoader)
+                                         const DicomPageLoader &dicomLoader, const SourceSeen &seen)
 {
     if (QFileInfo(path).suffix().compare(QLatin1String("dcm"), Qt::CaseInsensitive) == 0) {
         if (!dicomLoader)
@@ -200,7 +212,7 @@ std::optional<PageBitmap> loadPageBitmap(const QString &path, QSize content, boo
         const std::optional<QImage> image = dicomLoader(path);
         if (!image)
             return std::nullopt;
-        return placeImage(*image, content, stretch);
+        return placeSeen(*image, content, stretch, seen);
     }
 
     QFile file(path);
@@ -209,7 +221,7 @@ std::optional<PageBitmap> loadPageBitmap(const QString &path, QSize content, boo
     const QByteArray start = file.peek(3);
     if (start.size() == 3 && uchar(start[0]) == 0xFF && uchar(start[1]) == 0xD8 && uchar(start[2]) == 0xFF) {
         std::optional<PageBitmap> placed;
-        switch (loadJpeg(file, content, stretch, &placed)) {
+        switch (loadJpeg(file, content, stretch, &placed, seen)) {
         case JpegOutcome::Placed:
             return placed;
         case JpegOutcome::Unreadable:
@@ -219,7 +231,7 @@ std::optional<PageBitmap> loadPageBitmap(const QString &path, QSize content, boo
         }
     }
     file.close();
-    return loadWithQt(path, content, stretch);
+    return loadWithQt(path, content, stretch, seen);
 }
 
 } // namespace vexa::pageimage

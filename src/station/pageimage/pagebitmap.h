@@ -31,6 +31,12 @@ struct PageBitmap {
     bool fitted = false;
 };
 
+// Shown the page's image as it was read, before it is placed: what a JPEG
+// scan was decoded to (at the reduced scale, when the placed size allows
+// one), or the whole image of any other page. Lets one reading of a page
+// serve a look at it as well.
+using SourceSeen = std::function<void(const QImage &source)>;
+
 // Reads page pageInFile (0-based) of a page file and places it: ".dcm"
 // files (any case) through the injected loader, JPEG streams through
 // TurboJPEG (decoded at a reduced scale when the placed size allows), any
@@ -39,10 +45,10 @@ struct PageBitmap {
 // any other PDF page is drawn (pdfpages.h). No value when the page cannot be
 // read or is too large.
 std::optional<PageBitmap> loadPageBitmap(const QString &path, int pageInFile, QSize content, bool stretch,
-                                         const DicomPageLoader &dicomLoader);
+                                         const DicomPageLoader &dicomLoader, const SourceSeen &seen = {});
 // The first page of the file.
 std::optional<PageBitmap> loadPageBitmap(const QString &path, QSize content, bool stretch,
-                                         const DicomPageLoader &dicomLoader);
+                                         const DicomPageLoader &dicomLoader, const SourceSeen &seen = {});
 
 // Places an image already in memory (the same rules as above).
 std::optional<PageBitmap> placeImage(const QImage &source, QSize content, bool stretch);

@@ -206,11 +206,11 @@ PageForm pageFormOf(int pageWidth, int pageHeight, bool stretch, int jpegQuality
 }
 
 PreparedPage preparePage(const QString &pageFile, int pageInFile, const PageForm &form,
-                         const pageimage::DicomPageLoader &dicomLoader)
+                         const pageimage::DicomPageLoader &dicomLoader, const pageimage::SourceSeen &seen)
 {
     PreparedPage prepared;
     std::optional<pageimage::PageBitmap> bitmap =
-        pageimage::loadPageBitmap(pageFile, pageInFile, form.content, form.stretch, dicomLoader);
+        pageimage::loadPageBitmap(pageFile, pageInFile, form.content, form.stretch, dicomLoader, seen);
     if (!bitmap) {
         prepared.refusal = PageRefusal::Unreadable;
         return prepared;

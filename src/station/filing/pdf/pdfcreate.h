@@ -55,6 +55,7 @@ struct PageForm {
     QSize content;         // the content area of a page
     bool stretch = false;
     int jpegQuality = 80;  // clamped to 50..100 as AddPage does
+    bool operator==(const PageForm &) const = default;
 };
 // The form AddPage uses for a document of pages pageWidth x pageHeight.
 PageForm pageFormOf(int pageWidth, int pageHeight, bool stretch, int jpegQuality);
@@ -71,8 +72,9 @@ struct PreparedPage {
     bool fitted = false;
 };
 // Thread-safe when the DICOM loader is (or no page is a DICOM page).
+// `seen` is shown the page as it was read (pagebitmap.h).
 PreparedPage preparePage(const QString &pageFile, int pageInFile, const PageForm &form,
-                         const pageimage::DicomPageLoader &dicomLoader);
+                         const pageimage::DicomPageLoader &dicomLoader, const pageimage::SourceSeen &seen = {});
 
 class TPdfCreate {
 public:

@@ -92,4 +92,53 @@ void PagePreparation::work()
     }
 }
 
+ReadyPages::ReadyPages(const pdf::PageForm &form, std::size_t mostBytes) : form_(form), mostBytes_(mostBytes) {}
+
+void ReadyPages::keep(int index, pdf::PreparedPage page)
+{
+    std::lock_guard lock(mutex_);
+    const std::size_t size = std::size_t(page.jpeg.size());
+    if (bytes_ + size > mostBytes_)
+        return;
+    bytes_ += size;
+    pages_.insert_or_assign(index, std::move(page));
+}
+
+std::optional<pdf::PreparedPage> ReadyPages::take(int index)
+{
+    std::lock_guard lock(mutex_);
+    const auto found = pages_.find(index);
+    if (found == pages_.end())
+        return std::nullopt;
+    pdf::PreparedPage page = std::move(found->second);
+    pages_.erase(found);
+    bytes_ -= std::size_t(page.jpeg.size());
+    return page;
+}
+
+bool ReadyPages::holds(int index) const
+{
+    std::lock_guard lock(mutex_);
+    return pages_.count(index) != 0;
+}
+
+std::vector<PageLook> lookAndPreparePages(const PageList &pages, const LookOptions &options, ReadyPages &ready)
+{
+    const pageimage::DicomPageLoader noDicom;
+    std::vector<PageLook> looks(pages.size());
+    forEachPageIndex(pages.size(), options.threads, [&](size_t i) {
+        const APageList &page = pages[i];
+        const QString path = resolvePageFile(page, options.scannerDir);
+        std::optional<PageLook> look;
+        if (!isDicomFile(path)) {
+            pdf::PreparedPage prepared =
+                pdf::preparePage(path, page.pageInFile, ready.form(), noDicom,
+                                 [&](const QImage &read) { look = lookAtReadPage(read, options); });
+            ready.keep(int(i), std::move(prepared));
+        }
+        looks[i] = look ? *look : readPageLook(page, options);
+    });
+    return looks;
+}
+
 } // namespace vexa

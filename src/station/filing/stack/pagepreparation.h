@@ -10,6 +10,7 @@
 // the workers start no more until the writer takes them. No widgets.
 
 #include "filing/pdf/pdfcreate.h"
+#include "filing/stack/stackpages.h"
 
 #include <QString>
 
@@ -60,5 +61,35 @@ private:
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };
+
+// Pages read, looked at and compressed in one go while the stack is looked
+// at, kept for the charts that file them: up to a bound in bytes, past
+// which pages are not kept (their chart's save reads them again).
+class ReadyPages {
+public:
+    explicit ReadyPages(const pdf::PageForm &form, std::size_t mostBytes = kMostBytes);
+
+    const pdf::PageForm &form() const { return form_; }
+    // Keeps the page unless the bound is reached; thread-safe.
+    void keep(int index, pdf::PreparedPage page);
+    // The page kept for index, handed over once.
+    std::optional<pdf::PreparedPage> take(int index);
+    bool holds(int index) const;
+
+    static constexpr std::size_t kMostBytes = std::size_t(384) << 20;
+
+private:
+    const pdf::PageForm form_;
+    const std::size_t mostBytes_;
+    mutable std::mutex mutex_;
+    std::size_t bytes_ = 0;
+    std::map<int, pdf::PreparedPage> pages_;
+};
+
+// Looks at every page as readPageLook does, several at once, reading each
+// page (but DICOM pages) once for both its look and its compressed form for
+// `ready`. A page whose read image cannot decide the look is read again
+// by readPageLook. The answers in page order.
+std::vector<PageLook> lookAndPreparePages(const PageList &pages, const LookOptions &options, ReadyPages &ready);
 
 } // namespace vexa

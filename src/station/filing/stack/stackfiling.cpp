@@ -276,14 +276,18 @@ public:
         if (!preview_) {
             // The pages of the charts to file are read and compressed ahead
             // on every core while the charts are written one by one.
-            ahead_ = std::make_unique<PagePreparation>(SavePipeline::pageForm(pipelineSettings()), 0);
+            const pdf::PageForm form = SavePipeline::pageForm(pipelineSettings());
+            if (options_.ready && options_.ready->form() == form)
+                ready_ = options_.ready;
+            ahead_ = std::make_unique<PagePreparation>(form, 0);
             const size_t firstPageLeftOut = settings_.FirstPage ? 0 : 1;
             for (const StackGroup &group : plan_.groups) {
                 if (!group.ready())
                     continue;
                 for (size_t k = firstPageLeftOut; k < group.pages.size(); ++k) {
                     const int page = group.pages[k];
-                    ahead_->add(page, fileOf(page), plan_.pages[size_t(page)].pageInFile);
+                    if (!ready_ || !ready_->holds(page))
+                        ahead_->add(page, fileOf(page), plan_.pages[size_t(page)].pageInFile);
                 }
             }
         }
@@ -420,7 +424,11 @@ private:
             CollectingFeedback feedback(result_, options_.saveLogFile);
             SavePipeline pipeline(pipelineSettings(), folder_, table_);
             pipeline.setClock([now] { return now; });
-            pipeline.setPreparedPages([this, &group](size_t index) { return ahead_->take(group.pages[index]); });
+            pipeline.setPreparedPages([this, &group](size_t index) {
+                const int page = group.pages[index];
+                std::optional<pdf::PreparedPage> prepared = ready_ ? ready_->take(page) : std::nullopt;
+                return prepared ? prepared : ahead_->take(page);
+            });
             const SaveOutcome saved = pipeline.run(
                 {QString::number(group.patient), QString::number(*choice.volume), pages, options_.keywords}, feedback);
             if (saved == SaveOutcome::OverwriteRefused) {
@@ -558,6 +566,7 @@ private:
     bool stopped_ = false;      // the table or the journal failed: nothing more is filed
     bool lookUpFailed_ = false;
     std::unique_ptr<PagePreparation> ahead_; // none in a preview
+    ReadyPages *ready_ = nullptr;            // pages made ready while the stack was looked at
 };
 
 } // namespace

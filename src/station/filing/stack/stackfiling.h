@@ -31,6 +31,8 @@
 
 namespace vexa {
 
+class ReadyPages;
+
 class ChartTable;
 class TDirFile;
 class TRegistory;
@@ -72,6 +74,9 @@ struct StackRunOptions {
     const std::atomic<bool> *cancel = nullptr; // checked between charts
     // Called after each chart filed or sent to review, with its outcome.
     std::function<void(const ChartOutcome &)> progress;
+    // Pages made ready while the stack was looked at (lookAndPreparePages),
+    // indexed as the plan's pages; used when made for this run's form.
+    ReadyPages *ready = nullptr;
 };
 
 struct StackRunResult {

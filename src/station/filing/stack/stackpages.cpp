@@ -39,6 +39,13 @@ constexpr double kBlankInkShare = 0.001;
 // smallest module a cover can be printed with (two panel dots replicated
 // into whole printer dots, about half a millimetre) is still three pixels.
 constexpr int kHalfSearchShortSide = 1200;
+// A page read for its save (reduced while decoded when the save places it
+// smaller) is searched as it was read when its shorter side keeps at least
+// this many pixels: about 110 dpi on an A4 page, where the smallest module
+// is still over two pixels and its finder patterns are found, so that a
+// cover whose symbol cannot be read there is still seen and read again
+// closer (readPageLook).
+constexpr int kReadPageSearchShortSide = 900;
 
 QString groupText(const char *text) { return QString::fromUtf8(text); }
 
@@ -65,6 +72,34 @@ QImage halfSizeJpeg(const QString &path, int pageInFile)
     if (!pageimage::readJpegFileRest(file, &jpeg))
         return {};
     return pageimage::decodeJpeg(jpeg, *header, decodeSize);
+}
+
+// Searches one image of the page for a symbol with both engines. Finder
+// patterns that could not be read leave the page undecided when a closer
+// look is still to come (none), and make it a cover seen otherwise. A null
+// image is undecided.
+std::optional<PageLook> searchPage(const QImage &image, const LookOptions &options, bool closerLookLeft)
+{
+    if (image.isNull())
+        return std::nullopt;
+    TQRDecode decoder;
+    QrSymbolReader reader(decoder);
+    QImage holder;
+    PageLook look;
+    const QrReading reading = reader.SearchPage(PixelViewOf(image, holder));
+    if (reading.Ok()) {
+        look.symbol = text::fromCp932(reading.bytes);
+        return look;
+    }
+    if (!reader.Areas().empty()) {
+        if (closerLookLeft)
+            return std::nullopt;
+        look.symbolSeen = true;
+        return look;
+    }
+    if (options.blankTest)
+        look.blank = isBlankPage(image);
+    return look;
 }
 
 } // namespace
@@ -125,29 +160,14 @@ PageList stackPageRecords(const QString &scannerDir, const QStringList &fileName
 
 PageLook readPageLook(const APageList &page, const LookOptions &options)
 {
-    PageLook look;
     const QString path = resolvePageFile(page, options.scannerDir);
-    TQRDecode decoder;
-    QrSymbolReader reader(decoder);
-    QImage holder;
     if (!isDicomFile(path)) {
         const QImage half = halfSizeJpeg(path, page.pageInFile);
-        if (!half.isNull()) {
-            const QrReading reading = reader.SearchPage(PixelViewOf(half, holder));
-            if (reading.Ok()) {
-                look.symbol = text::fromCp932(reading.bytes);
-                return look;
-            }
-            // Nothing like a symbol at half size: no cover. Finder patterns
-            // placed as a symbol's that could not be read there are read
-            // again at full resolution; a cover missed would file its chart
-            // into the one before.
-            if (reader.Areas().empty()) {
-                if (options.blankTest)
-                    look.blank = isBlankPage(half);
-                return look;
-            }
-        }
+        // Finder patterns placed as a symbol's that could not be read at
+        // half size are read again at full resolution; a cover missed would
+        // file its chart into the one before.
+        if (const std::optional<PageLook> look = searchPage(half, options, true))
+            return *look;
     }
     QImage image;
     if (isDicomFile(path)) {
@@ -159,37 +179,44 @@ PageLook readPageLook(const APageList &page, const LookOptions &options)
             image = std::move(read.image);
     }
     if (image.isNull()) {
+        PageLook look;
         look.readable = false;
         return look;
     }
-    const QrReading reading = reader.SearchPage(PixelViewOf(image, holder));
-    if (reading.Ok())
-        look.symbol = text::fromCp932(reading.bytes);
-    else if (!reader.Areas().empty())
-        look.symbolSeen = true;
-    else if (options.blankTest)
-        look.blank = isBlankPage(image);
-    return look;
+    return *searchPage(image, options, false);
+}
+
+std::optional<PageLook> lookAtReadPage(const QImage &image, const LookOptions &options)
+{
+    if (std::min(image.width(), image.height()) < kReadPageSearchShortSide)
+        return std::nullopt;
+    return searchPage(image, options, true);
+}
+
+void forEachPageIndex(size_t count, int threads, const std::function<void(size_t)> &work)
+{
+    if (threads <= 0)
+        threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    threads = int(std::min<size_t>(size_t(threads), std::max<size_t>(1, count)));
+    // Each worker takes the next index not yet taken.
+    std::atomic<size_t> next{0};
+    const auto worker = [&] {
+        for (size_t i = next++; i < count; i = next++)
+            work(i);
+    };
+    std::vector<std::thread> workers;
+    for (int t = 1; t < threads; ++t)
+        workers.emplace_back(worker);
+    worker();
+    for (std::thread &w : workers)
+        w.join();
 }
 
 std::vector<PageLook> lookAtPages(const PageList &pages, const PageLooker &looker, int threads)
 {
     std::vector<PageLook> looks(pages.size());
-    if (threads <= 0)
-        threads = int(std::max(1u, std::thread::hardware_concurrency()));
-    threads = int(std::min<size_t>(size_t(threads), std::max<size_t>(1, pages.size())));
-    // Each worker takes the next page not yet taken; each answer has its own place.
-    std::atomic<size_t> next{0};
-    const auto work = [&] {
-        for (size_t i = next++; i < pages.size(); i = next++)
-            looks[i] = looker(pages[i]);
-    };
-    std::vector<std::thread> workers;
-    for (int t = 1; t < threads; ++t)
-        workers.emplace_back(work);
-    work();
-    for (std::thread &worker : workers)
-        worker.join();
+    // Each answer has its own place.
+    forEachPageIndex(pages.size(), threads, [&](size_t i) { looks[i] = looker(pages[i]); });
     return looks;
 }
 

@@ -50,8 +50,17 @@ PageList stackPageRecords(const QString &scannerDir, const QStringList &fileName
 // the half-size search found finder patterns it could not read.
 PageLook readPageLook(const APageList &page, const LookOptions &options);
 
+// The same look from the image the page's save read (pagebitmap.h's
+// SourceSeen), so that one reading serves both: none when that image is too
+// small to be searched or shows finder patterns it cannot be read from;
+// readPageLook then looks closer.
+std::optional<PageLook> lookAtReadPage(const QImage &image, const LookOptions &options);
+
 // Every page looked at by `looker`, several at once; the answers in page order.
 std::vector<PageLook> lookAtPages(const PageList &pages, const PageLooker &looker, int threads);
+// work(i) for every i below count, on `threads` threads (0: one per core),
+// each index once, in no given order.
+void forEachPageIndex(size_t count, int threads, const std::function<void(size_t)> &work);
 
 // A scanned page with nothing on it: the share of pixels clearly darker
 // than the page's own paper, at a reduced size and away from the edges,

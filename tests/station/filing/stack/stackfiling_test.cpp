@@ -165,16 +165,27 @@ TEST_F(StackRunTest, AChartIsTheSameFileByteForByteAsTheSingleSaveOfItsPages)
     const QString pagesDir = root.make(QStringLiteral("pages"));
     for (const APageList &page : plan.pages)
         ASSERT_TRUE(QFile::copy(page.file, QDir(pagesDir).filePath(QFileInfo(page.file).fileName())));
-    for (const bool stretch : {false, true}) {
-        SCOPED_TRACE(stretch ? "stretched" : "fitted");
+    // Pages made ready while the stack is looked at are used when made for
+    // the run's own form: the charts come out the same either way.
+    enum class Ready { None, SameForm, OtherForm };
+    for (const auto &[stretch, kept] : {std::pair{false, Ready::None}, std::pair{true, Ready::None},
+                                        std::pair{false, Ready::SameForm}, std::pair{true, Ready::OtherForm}}) {
+        SCOPED_TRACE(testing::Message() << (stretch ? "stretched" : "fitted") << ", ready pages " << int(kept));
         settings.Stretch = stretch;
         ASSERT_TRUE(QDir(scanner()).removeRecursively());
         ASSERT_TRUE(QDir().mkpath(scanner()));
         for (const APageList &page : plan.pages)
             ASSERT_TRUE(QFile::copy(QDir(pagesDir).filePath(QFileInfo(page.file).fileName()), page.file));
-        const int volume = stretch ? 2 : 0;
+        const int volume = 4 * int(kept) + (stretch ? 2 : 0);
         StackRunOptions o = options();
         o.firstVolume = volume;
+        TRegistory formSettings = settings;
+        formSettings.Stretch = kept == Ready::OtherForm ? !stretch : stretch;
+        ReadyPages ready(SavePipeline::pageForm(formSettings));
+        if (kept != Ready::None) {
+            lookAndPreparePages(plan.pages, {scanner(), false, 2}, ready);
+            o.ready = &ready;
+        }
         const StackRunResult result = run(plan, o);
         ASSERT_EQ(result.charts.size(), 2u);
         ASSERT_TRUE(result.allFiled()) << result.charts[0].reason.toStdString();

@@ -2,6 +2,7 @@
 // (a table of stacks), the blank-page test on rendered pages, and the
 // parallel reading keeping page order.
 
+#include "filing/stack/pagepreparation.h"
 #include "filing/stack/stackpages.h"
 
 #include "qrsymbols.h"
@@ -309,6 +310,94 @@ TEST(ReadPageLook, APageWithoutSymbolIsNoCoverAndIsToldBlankOrNot)
     APageList page;
     page.file = broken.fileName();
     EXPECT_FALSE(readPageLook(page, options).readable);
+}
+
+// A run reads each page once for its look and its chart: what that finds
+// is what readPageLook finds (a 300-dpi scan is then searched as its save
+// decodes it, at three eighths; a 200-dpi one is read again for its look),
+// and the page kept ready is the one preparePage makes.
+TEST(LookAndPreparePages, OneReadingLooksAsReadPageLookAndPreparesAsTheSave)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto path = [&](const char *name) { return folder.filePath(QString::fromLatin1(name)); };
+    ASSERT_NO_FATAL_FAILURE(writeCoverScan(path("a.jpg"), 300, 20, 20, "12345678"));
+    ASSERT_NO_FATAL_FAILURE(writeCoverScan(path("b.jpg"), 300, 175, 262, "52"));
+    ASSERT_NO_FATAL_FAILURE(writeCoverScan(path("c.jpg"), 300, 100, 270, "99999999"));
+    ASSERT_NO_FATAL_FAILURE(writeCoverScan(path("d.jpg"), 300, 20, 20, "12345678", true));
+    ASSERT_NO_FATAL_FAILURE(writeCoverScan(path("e.jpg"), 200, 175, 262, "52"));
+    QImage paper(2480, 3508, QImage::Format_RGB32);
+    paper.fill(QColor(246, 244, 238));
+    ASSERT_TRUE(paper.save(path("f.jpg"), "JPEG", 85));
+    {
+        QPainter painter(&paper);
+        QFont font = painter.font();
+        font.setPixelSize(60);
+        painter.setFont(font);
+        for (int line = 0; line < 30; ++line)
+            painter.drawText(200, 300 + line * 100, QStringLiteral("所見 □■□ 経過良好 %1").arg(line));
+    }
+    ASSERT_TRUE(paper.save(path("g.png"), "PNG"));
+    QFile broken(path("h.jpg"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray("\xff\xd8\xff\xe0") + QByteArray(4000, 'x'));
+    broken.close();
+
+    PageList pages;
+    for (const char *name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg", "g.png", "h.jpg"}) {
+        APageList page;
+        page.file = QString::fromLatin1(name);
+        pages.push_back(page);
+    }
+    LookOptions options;
+    options.scannerDir = folder.path();
+    options.blankTest = true;
+    const pdf::PageForm form{QSize(634, 934), false, 80};
+    ReadyPages ready(form);
+    const std::vector<PageLook> looks = lookAndPreparePages(pages, options, ready);
+    ASSERT_EQ(looks.size(), pages.size());
+    const std::vector<std::optional<QString>> symbols{
+        QStringLiteral("12345678"), QStringLiteral("52"), QStringLiteral("99999999"), std::nullopt,
+        QStringLiteral("52"), std::nullopt, std::nullopt, std::nullopt};
+    for (size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(pages[i].file.toStdString());
+        const PageLook alone = readPageLook(pages[i], options);
+        EXPECT_EQ(looks[i].readable, alone.readable);
+        EXPECT_EQ(looks[i].symbol, alone.symbol);
+        EXPECT_EQ(looks[i].symbol, symbols[i]);
+        EXPECT_EQ(looks[i].symbolSeen, alone.symbolSeen);
+        EXPECT_EQ(looks[i].blank, alone.blank);
+        const std::optional<pdf::PreparedPage> kept = ready.take(int(i));
+        ASSERT_TRUE(kept.has_value()) << "every page but a DICOM page is kept ready";
+        const pdf::PreparedPage direct = pdf::preparePage(folder.filePath(pages[i].file), 0, form, {});
+        EXPECT_EQ(kept->refusal, direct.refusal);
+        EXPECT_EQ(kept->size, direct.size);
+        EXPECT_TRUE(kept->jpeg == direct.jpeg);
+    }
+    EXPECT_TRUE(looks[3].symbolSeen) << "the soiled cover is seen";
+    EXPECT_TRUE(looks[5].blank);
+    EXPECT_FALSE(looks[6].blank);
+    EXPECT_FALSE(looks[7].readable);
+    EXPECT_FALSE(ready.take(0).has_value()) << "a page is handed over once";
+}
+
+TEST(ReadyPages, PagesPastTheBoundAreNotKept)
+{
+    ReadyPages ready(pdf::PageForm{QSize(634, 934), false, 80}, 1000);
+    for (int i = 0; i < 4; ++i) {
+        pdf::PreparedPage page;
+        page.jpeg = QByteArray(400, char('a' + i));
+        ready.keep(i, page);
+    }
+    EXPECT_TRUE(ready.holds(0));
+    EXPECT_TRUE(ready.holds(1));
+    EXPECT_FALSE(ready.holds(2)) << "the third page would pass the bound";
+    // A page taken frees its bytes for the next.
+    ASSERT_TRUE(ready.take(0).has_value());
+    pdf::PreparedPage late;
+    late.jpeg = QByteArray(400, 'z');
+    ready.keep(3, late);
+    EXPECT_TRUE(ready.holds(3));
 }
 
 TEST(LookAtPages, AnswersComeInPageOrderWhateverFinishesFirst)
