@@ -148,6 +148,12 @@ void TBatchSaveForm::build()
     connect(PageListButton, &QPushButton::clicked, this, &TBatchSaveForm::PageListButtonClick);
     connect(TakeBackButton, &QPushButton::clicked, this, &TBatchSaveForm::TakeBackButtonClick);
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
+    // The stack is cut again with the blank pages in or out, so that the
+    // list always shows what 全て保存 would file.
+    connect(LeaveOutBlankCheck, &QCheckBox::toggled, this, [this] {
+        if (isVisible())
+            ReloadButtonClick();
+    });
     connect(BatchTable, &QTableWidget::cellChanged, this, &TBatchSaveForm::numberEdited);
     connect(BatchTable, &QTableWidget::itemSelectionChanged, this, &TBatchSaveForm::enableControls);
     enableControls();
@@ -301,7 +307,9 @@ void TBatchSaveForm::showBatch()
             volume = QString::number(*chart.outcome->volume);
         auto *volumeItem = new QTableWidgetItem(volume);
         volumeItem->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        auto *pages = new QTableWidgetItem(QString::number(chart.pages.size()));
+        // The pages its PDF will hold, under the settings the stack was read with.
+        const bool firstPageFiled = runSettings_ ? runSettings_->FirstPage : settings_.FirstPage;
+        auto *pages = new QTableWidgetItem(QString::number(chart.filedPages(firstPageFiled)));
         pages->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         QString state = batchStateText(chart);
         if (row == outRow_)

@@ -52,6 +52,14 @@ PageList BatchChart::records() const
     return out;
 }
 
+int BatchChart::filedPages(bool firstPageFiled) const
+{
+    const int count = int(pages.size());
+    if (kind != Kind::Chart || firstPageFiled)
+        return count;
+    return std::max(0, count - 1);
+}
+
 StackBatch::StackBatch(const StackPlan &plan, const std::vector<PageLook> &looks)
 {
     const auto pageAt = [&](int i) {

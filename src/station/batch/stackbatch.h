@@ -41,6 +41,10 @@ struct BatchChart {
     QString reviewReason() const;
     bool ready() const { return reviewReason().isEmpty(); }
     PageList records() const;
+    // The pages its PDF will hold: a chart's cover is left out as the save
+    // leaves out the first page, unless FirstPage is on. Rows of pages for
+    // review count all their pages.
+    int filedPages(bool firstPageFiled) const;
 };
 
 class StackBatch {

@@ -12,6 +12,7 @@
 #include "support/qtprint.h"
 #include "support/tools.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -123,9 +124,9 @@ TEST_F(BatchSaveWindow, TheStackIsListedChartByChartWithItsStates)
     };
     const Row expected[] = {
         {"", "", "1", "要確認：最初の表紙より前のページです。"},
-        {"52", "0", "3", "保存可"},
-        {"X-1", "", "2", "要確認：表紙の記号「X-1」は患者番号ではありません。"},
-        {"77", "1", "2", "既存あり：連番1で保存します。"},
+        {"52", "0", "2", "保存可"},
+        {"X-1", "", "1", "要確認：表紙の記号「X-1」は患者番号ではありません。"},
+        {"77", "1", "1", "既存あり：連番1で保存します。"},
     };
     for (int row = 0; row < 4; ++row) {
         SCOPED_TRACE(row);
@@ -174,9 +175,10 @@ TEST_F(BatchSaveWindow, PagesOfMultiPageFilesAreListedOneByOne)
     QTableWidget *table = tableOf(*form);
     ASSERT_EQ(table->rowCount(), 2) << status(*form).toStdString();
     EXPECT_EQ(cell(*form, 0, TBatchSaveForm::NumberColumn), QStringLiteral("52"));
-    EXPECT_EQ(cell(*form, 0, TBatchSaveForm::PagesColumn), QStringLiteral("2"));
+    // The pages filed: the covers are left out.
+    EXPECT_EQ(cell(*form, 0, TBatchSaveForm::PagesColumn), QStringLiteral("1"));
     EXPECT_EQ(cell(*form, 1, TBatchSaveForm::NumberColumn), QStringLiteral("77"));
-    EXPECT_EQ(cell(*form, 1, TBatchSaveForm::PagesColumn), QStringLiteral("3"));
+    EXPECT_EQ(cell(*form, 1, TBatchSaveForm::PagesColumn), QStringLiteral("2"));
     const QImage first = table->item(0, TBatchSaveForm::CoverColumn)->icon().pixmap(64).toImage();
     const QImage third = table->item(1, TBatchSaveForm::CoverColumn)->icon().pixmap(64).toImage();
     ASSERT_FALSE(third.isNull()) << "the cover inside the file has no thumbnail";
@@ -192,8 +194,8 @@ TEST_F(BatchSaveWindow, SaveAllFilesTheReadyChartsWithTheKeywordsAndLeavesTheRes
     // 52's last page belongs to the chart after it.
     tableOf(*form)->selectRow(1);
     click(*form, "NextButton");
-    EXPECT_EQ(cell(*form, 1, TBatchSaveForm::PagesColumn), QStringLiteral("2"));
-    EXPECT_EQ(cell(*form, 2, TBatchSaveForm::PagesColumn), QStringLiteral("3"));
+    EXPECT_EQ(cell(*form, 1, TBatchSaveForm::PagesColumn), QStringLiteral("1"));
+    EXPECT_EQ(cell(*form, 2, TBatchSaveForm::PagesColumn), QStringLiteral("2"));
     tableOf(*form)->item(2, TBatchSaveForm::NumberColumn)->setText(QStringLiteral("99"));
 
     ASSERT_TRUE(saveAll(*form));
@@ -219,6 +221,59 @@ TEST_F(BatchSaveWindow, SaveAllFilesTheReadyChartsWithTheKeywordsAndLeavesTheRes
     for (const char *name : {"02.jpg", "03.jpg", "04.jpg", "05.jpg", "06.jpg", "07.jpg", "08.jpg"})
         EXPECT_FALSE(inScanner(QString::fromLatin1(name))) << name;
     EXPECT_FALSE(form->findChild<QPushButton *>("SaveAllButton")->isEnabled()) << "nothing is left to file";
+}
+
+// 枚数 is what the chart's PDF holds: the cover only when FirstPage is on,
+// a blank page only while 白紙のページを除く is off.
+TEST_F(BatchSaveWindow, ThePageCountIsWhatThePdfFiledHolds)
+{
+    REQUIRE_TOOL("qpdf");
+    struct Case {
+        bool firstPage;
+        int first, second;                  // the two charts' patients
+        const char *withBlank1, *withBlank2; // 白紙のページを除く off
+        const char *count1, *count2;         // on
+    };
+    const Case cases[] = {{false, 52, 77, "3", "1", "2", "1"}, {true, 99, 12345, "4", "2", "3", "2"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.firstPage ? "FirstPage on" : "FirstPage off");
+        QDir(settings.ScannerDir).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(settings.ScannerDir));
+        settings.FirstPage = c.firstPage;
+        cover(QStringLiteral("01.jpg"), QByteArray::number(c.first));
+        plain(QStringLiteral("02.jpg"), 2);
+        QImage white(kStackPageSize, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        ASSERT_TRUE(white.save(QDir(settings.ScannerDir).filePath(QStringLiteral("03.jpg")), "JPEG", 85));
+        plain(QStringLiteral("04.jpg"), 4);
+        cover(QStringLiteral("05.jpg"), QByteArray::number(c.second));
+        plain(QStringLiteral("06.jpg"), 6);
+
+        const auto form = open();
+        ASSERT_EQ(tableOf(*form)->rowCount(), 2) << status(*form).toStdString();
+        EXPECT_EQ(cell(*form, 0, TBatchSaveForm::PagesColumn), QString::fromLatin1(c.withBlank1));
+        EXPECT_EQ(cell(*form, 1, TBatchSaveForm::PagesColumn), QString::fromLatin1(c.withBlank2));
+
+        // The box cuts the stack again, the blank page on a row of its own.
+        QSignalSpy reread(form.get(), &TBatchSaveForm::workFinished);
+        form->findChild<QCheckBox *>("LeaveOutBlankCheck")->setChecked(true);
+        ASSERT_TRUE(reread.wait(120000)) << "the stack was not read again";
+        ASSERT_EQ(tableOf(*form)->rowCount(), 3) << status(*form).toStdString();
+        EXPECT_EQ(cell(*form, 1, TBatchSaveForm::PagesColumn), QStringLiteral("1")) << "the blank page";
+        const QString count1 = cell(*form, 0, TBatchSaveForm::PagesColumn);
+        const QString count2 = cell(*form, 2, TBatchSaveForm::PagesColumn);
+        EXPECT_EQ(count1, QString::fromLatin1(c.count1));
+        EXPECT_EQ(count2, QString::fromLatin1(c.count2));
+
+        ASSERT_TRUE(saveAll(*form));
+        for (const auto &[patient, count] : {std::pair{c.first, count1}, std::pair{c.second, count2}}) {
+            SCOPED_TRACE(patient);
+            const ToolRun pages = runTool(QStringLiteral("qpdf"), {"--show-npages", chartPath(patient, 0)});
+            ASSERT_TRUE(succeeded(pages)) << pages.errText().toStdString();
+            EXPECT_EQ(pages.outText().trimmed(), count);
+        }
+        EXPECT_TRUE(inScanner(QStringLiteral("03.jpg"))) << "the blank page waits for the operator";
+    }
 }
 
 TEST_F(BatchSaveWindow, CancelStopsTheRunBetweenCharts)
@@ -281,3 +336,4 @@ TEST_F(BatchSaveWindow, TheStackIsCheckedAgainstThePrintedListWhenOneIsLoaded)
                                                    "二度スキャンされた患者：52\n"
                                                    "患者リストにない患者：77"));
 }
+
