@@ -9,14 +9,17 @@
 #include "folders/dirfile.h"
 
 #include <QDialog>
+#include <QIcon>
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
 class QCheckBox;
 class QLabel;
+class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -61,6 +64,7 @@ public:
     void CancelButtonClick();
     void PreviousButtonClick();
     void NextButtonClick();
+    void NewChartButtonClick();
     void PageListButtonClick();
     void TakeBackButtonClick();
 
@@ -79,6 +83,7 @@ private:
     void build();
     int selectedRow() const;
     void showBatch();
+    void showPages();
     void showProgress();
     void enableControls();
     void numberEdited(int row, int column);
@@ -101,12 +106,15 @@ private:
     int outRow_ = -1;
     int saved_ = 0;
     bool showing_ = false;
+    std::map<std::pair<QString, int>, QIcon> pageIcons_; // file and page in it: the page strip's pictures
 
     QTableWidget *BatchTable = nullptr;
     QPushButton *ReloadButton = nullptr;
     QCheckBox *LeaveOutBlankCheck = nullptr;
     QPushButton *PreviousButton = nullptr;
     QPushButton *NextButton = nullptr;
+    QPushButton *NewChartButton = nullptr;
+    QListWidget *PageStrip = nullptr;
     QPushButton *PageListButton = nullptr;
     QPushButton *TakeBackButton = nullptr;
     QPushButton *SaveAllButton = nullptr;

@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -78,6 +79,7 @@ protected:
         const QTableWidgetItem *item = tableOf(form)->item(row, column);
         return item ? item->text() : QStringLiteral("<none>");
     }
+    static QListWidget *stripOf(TBatchSaveForm &form) { return form.findChild<QListWidget *>("PageStrip"); }
     static QString status(TBatchSaveForm &form) { return form.findChild<QLabel *>("StatusLabel")->text(); }
     static void click(TBatchSaveForm &form, const char *name)
     {
@@ -274,6 +276,84 @@ TEST_F(BatchSaveWindow, ThePageCountIsWhatThePdfFiledHolds)
         }
         EXPECT_TRUE(inScanner(QStringLiteral("03.jpg"))) << "the blank page waits for the operator";
     }
+}
+
+// A cover whose symbol is lost altogether is read as a chart page: the
+// operator picks it among the chart's pages and starts a chart from it.
+TEST_F(BatchSaveWindow, ANewChartStartsFromThePagePickedInTheStrip)
+{
+    REQUIRE_TOOL("qpdf");
+    cover(QStringLiteral("01.jpg"), "52");
+    plain(QStringLiteral("02.jpg"), 2);
+    plain(QStringLiteral("03.jpg"), 3); // 99's cover, its symbol torn off
+    plain(QStringLiteral("04.jpg"), 4);
+    cover(QStringLiteral("05.jpg"), "77");
+    plain(QStringLiteral("06.jpg"), 6);
+    PageList inPageList;
+    links.showInPageList = [&inPageList](const PageList &pages) {
+        inPageList = pages;
+        return true;
+    };
+    links.takeFromPageList = [&inPageList] { return std::exchange(inPageList, {}); };
+
+    const auto form = open();
+    QTableWidget *table = tableOf(*form);
+    QListWidget *strip = stripOf(*form);
+    ASSERT_EQ(table->rowCount(), 2) << status(*form).toStdString();
+    EXPECT_EQ(cell(*form, 0, TBatchSaveForm::PagesColumn), QStringLiteral("3"));
+    table->selectRow(0);
+    ASSERT_EQ(strip->count(), 4);
+    EXPECT_EQ(strip->item(0)->text(), QStringLiteral("表紙"));
+    EXPECT_EQ(strip->item(2)->text(), QStringLiteral("3"));
+    EXPECT_FALSE(strip->item(2)->icon().isNull()) << "the page's picture";
+    EXPECT_FALSE(form->findChild<QPushButton *>("NewChartButton")->isEnabled()) << "no page picked yet";
+
+    strip->setCurrentRow(0);
+    click(*form, "NewChartButton");
+    EXPECT_EQ(status(*form), QStringLiteral("表紙のページです。新しいカルテの表紙にするページを選んでください。"));
+    ASSERT_EQ(table->rowCount(), 2);
+
+    strip->setCurrentRow(2);
+    click(*form, "NewChartButton");
+    ASSERT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(status(*form), QStringLiteral("新しいカルテの患者番号を入力してください。"));
+    EXPECT_EQ(table->currentRow(), 1) << "the new chart is chosen for its number";
+    EXPECT_EQ(cell(*form, 0, TBatchSaveForm::PagesColumn), QStringLiteral("1"));
+    EXPECT_EQ(cell(*form, 1, TBatchSaveForm::NumberColumn), QString());
+    EXPECT_EQ(cell(*form, 1, TBatchSaveForm::VolumeColumn), QString());
+    EXPECT_EQ(cell(*form, 1, TBatchSaveForm::PagesColumn), QStringLiteral("1"));
+    EXPECT_EQ(cell(*form, 1, TBatchSaveForm::StateColumn), QStringLiteral("要確認：表紙の記号を読めません。"));
+    EXPECT_FALSE(table->item(1, TBatchSaveForm::CoverColumn)->icon().isNull()) << "its cover's thumbnail";
+    table->item(1, TBatchSaveForm::NumberColumn)->setText(QStringLiteral("99"));
+    EXPECT_EQ(cell(*form, 1, TBatchSaveForm::StateColumn), QStringLiteral("保存可"));
+    EXPECT_EQ(cell(*form, 1, TBatchSaveForm::VolumeColumn), QStringLiteral("0"));
+
+    // A chart in the page list keeps its pages.
+    table->selectRow(2);
+    click(*form, "PageListButton");
+    ASSERT_EQ(form->chartInPageList(), 2);
+    table->selectRow(2);
+    strip->setCurrentRow(1);
+    click(*form, "NewChartButton");
+    EXPECT_EQ(status(*form), QStringLiteral("ページ一覧で確認中のカルテは分けられません。「一括保存に戻す」で戻してから分けてください。"));
+    ASSERT_EQ(table->rowCount(), 3);
+    click(*form, "TakeBackButton");
+
+    ASSERT_TRUE(saveAll(*form));
+    for (const auto &[patient, pages] : {std::pair{52, 1}, std::pair{99, 1}, std::pair{77, 1}}) {
+        SCOPED_TRACE(patient);
+        EXPECT_EQ(cell(*form, patient == 52 ? 0 : patient == 99 ? 1 : 2, TBatchSaveForm::StateColumn),
+                  QStringLiteral("保存済：") + chartPath(patient, 0));
+        EXPECT_EQ(chartFacts(chartPath(patient, 0)).pages, pages);
+    }
+    EXPECT_EQ(rows().size(), 3);
+
+    // A chart the run took keeps its pages.
+    table->selectRow(1);
+    strip->setCurrentRow(1);
+    click(*form, "NewChartButton");
+    EXPECT_EQ(status(*form), QStringLiteral("全て保存で処理したカルテのページは分けられません。"));
+    EXPECT_EQ(table->rowCount(), 3);
 }
 
 TEST_F(BatchSaveWindow, CancelStopsTheRunBetweenCharts)
