@@ -200,6 +200,7 @@ void TBatchSaveForm::done(int result)
         TakeBackButtonClick();
     lock_.reset();
     batch_ = StackBatch();
+    printed_ = PrintedList();
     showBatch();
     QDialog::done(result);
 }
@@ -242,6 +243,7 @@ void TBatchSaveForm::ReloadButtonClick()
         return;
     runSettings_ = std::make_unique<TRegistory>(settings_);
     batch_ = StackBatch();
+    printed_ = PrintedList();
     pageIcons_.clear();
     showBatch();
     if (!QFileInfo(runSettings_->ScannerDir).isDir()) {
@@ -262,11 +264,12 @@ void TBatchSaveForm::ReloadButtonClick()
     total_ = 0;
     const bool leaveOutBlank = LeaveOutBlankCheck->isChecked();
     auto read = std::make_shared<StackBatch>();
+    auto printed = std::make_shared<PrintedList>();
     auto problems = std::make_shared<QStringList>();
     const TRegistory settings = *runSettings_;
     const QString stationDir = links_.stationDir;
     startWorker(
-        [settings, stationDir, leaveOutBlank, read, problems, this] {
+        [settings, stationDir, leaveOutBlank, read, printed, problems, this] {
             // A run that was killed is finished before the stack is read.
             ChartTable table;
             if (table.open(stationDir)) {
@@ -277,9 +280,12 @@ void TBatchSaveForm::ReloadButtonClick()
                 filing.recover(options, *problems);
             }
             *read = StackBatch::read(settings, leaveOutBlank, &done_, &total_);
+            if (!stationDir.isEmpty())
+                *printed = readPrintedList(stationDir);
         },
-        [this, read, problems] {
+        [this, read, printed, problems] {
             batch_ = *read;
+            printed_ = *printed;
             previewStates();
             showBatch();
             QString status = batch_.size() ? ja("%1件のカルテを読み込みました。").arg(batch_.size())
@@ -374,20 +380,28 @@ void TBatchSaveForm::showPages()
 
 void TBatchSaveForm::showReconciliation()
 {
-    const std::optional<std::vector<int>> listed =
+    std::optional<std::vector<int>> listed =
         links_.listedPatients ? links_.listedPatients() : std::optional<std::vector<int>>();
-    ReconcileText->setVisible(listed.has_value() && batch_.size() > 0);
+    QStringList lines;
+    // No list loaded in this session: the covers printed last, said so.
+    if (!listed && printed_.state == PrintedList::State::Read) {
+        listed = printed_.patients;
+        lines << ja("前回印刷した表紙の患者と照合しています。");
+    }
+    const bool unreadable = !listed && printed_.state == PrintedList::State::Unreadable;
+    ReconcileText->setVisible((listed.has_value() || unreadable) && batch_.size() > 0);
+    if (unreadable)
+        ReconcileText->setPlainText(printed_.problem);
     if (!listed)
         return;
     const Reconciliation check = reconcile(*listed, batch_.patients());
-    QStringList lines;
     if (!check.notInStack.empty())
         lines << ja("表紙を印刷したがスキャンされていない患者：") + numbersText(check.notInStack);
     if (!check.twice.empty())
         lines << ja("二度スキャンされた患者：") + numbersText(check.twice);
     if (!check.notListed.empty())
         lines << ja("患者リストにない患者：") + numbersText(check.notListed);
-    if (lines.isEmpty())
+    if (check.notInStack.empty() && check.twice.empty() && check.notListed.empty())
         lines << ja("患者リストと一致しています。");
     ReconcileText->setPlainText(lines.join(QLatin1Char('\n')));
 }

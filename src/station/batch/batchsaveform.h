@@ -5,6 +5,7 @@
 // and shows what StackBatch and StackFiling say.
 
 #include "batch/stackbatch.h"
+#include "cover/printedlist.h"
 #include "database/charttable.h"
 #include "folders/dirfile.h"
 
@@ -41,7 +42,9 @@ struct BatchSaveLinks {
     std::function<bool(const PageList &)> showInPageList;
     // The page list's pages back, the list emptied.
     std::function<PageList()> takeFromPageList;
-    // The patient numbers of the cover sheets' list; none when no list is loaded.
+    // The patient numbers of the cover sheets' list; none when no list is
+    // loaded (the patients of the last print run, kept in the station
+    // folder, are taken then).
     std::function<std::optional<std::vector<int>>()> listedPatients;
 };
 
@@ -94,6 +97,7 @@ private:
     const TRegistory &settings_;
     BatchSaveLinks links_;
     StackBatch batch_;
+    PrintedList printed_; // read with the stack
     std::unique_ptr<TRegistory> runSettings_; // the settings of the stack read
     std::unique_ptr<StackFolderLock> lock_;
     ChartTable previewTable_;

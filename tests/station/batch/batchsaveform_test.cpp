@@ -417,3 +417,36 @@ TEST_F(BatchSaveWindow, TheStackIsCheckedAgainstThePrintedListWhenOneIsLoaded)
                                                    "患者リストにない患者：77"));
 }
 
+// The covers printed in an earlier session are remembered in the station
+// folder: without a list loaded now, the stack is checked against them.
+TEST_F(BatchSaveWindow, WithoutAListLoadedTheCoversPrintedLastAreTaken)
+{
+    smallStack();
+    cover(QStringLiteral("09.jpg"), "52");
+    plain(QStringLiteral("10.jpg"), 10);
+    root.write(QStringLiteral("PrintedPatients.txt"), "52\n60\n12345\n");
+    {
+        const auto form = open();
+        auto *check = form->findChild<QPlainTextEdit *>("ReconcileText");
+        EXPECT_TRUE(check->isVisibleTo(form.get()));
+        EXPECT_EQ(check->toPlainText(), QStringLiteral("前回印刷した表紙の患者と照合しています。\n"
+                                                       "表紙を印刷したがスキャンされていない患者：60、12345\n"
+                                                       "二度スキャンされた患者：52\n"
+                                                       "患者リストにない患者：77"));
+    }
+    {
+        // A list loaded in this session is the one the operator means.
+        BatchSaveLinks loaded = links;
+        links.listedPatients = [] { return std::optional<std::vector<int>>(std::vector<int>{52, 77}); };
+        const auto form = open();
+        EXPECT_EQ(form->findChild<QPlainTextEdit *>("ReconcileText")->toPlainText(),
+                  QStringLiteral("二度スキャンされた患者：52"));
+        links = loaded;
+    }
+    root.write(QStringLiteral("PrintedPatients.txt"), "52\nabc\n");
+    const auto form = open();
+    auto *check = form->findChild<QPlainTextEdit *>("ReconcileText");
+    EXPECT_TRUE(check->isVisibleTo(form.get()));
+    EXPECT_EQ(check->toPlainText(), QStringLiteral("印刷した表紙の患者一覧の2行目を読めません：")
+                                        + root.file(QStringLiteral("PrintedPatients.txt")));
+}
