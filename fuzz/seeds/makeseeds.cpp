@@ -404,6 +404,15 @@ void csvSeeds(SeedWriter &w)
                                   u"5,\"閉じない,a,b,c\n6,表,示,生,所"));
 }
 
+// The patients of a cover print run as the station writes them, as an
+// editor on Windows leaves them, and with a line that is no number.
+void printedListSeeds(SeedWriter &w)
+{
+    w.put("printedlist", "written", "12345\n2\n99999999\n");
+    w.put("printedlist", "crlf-blank", "00052\r\n\r\n 77 \r\n61");
+    w.put("printedlist", "bad-line", "52\n100000000\n0x10\n-5\n");
+}
+
 void listSeeds(SeedWriter &w, const QString &scratch)
 {
     const QStringList keywords = {QStringLiteral("胃カメラ"), QStringLiteral("血液検査"), QString(),
@@ -607,6 +616,7 @@ int main(int argc, char **argv)
         w.put("dicom", name, bytes);
     qrSeeds(w);
     csvSeeds(w);
+    printedListSeeds(w);
     listSeeds(w, scratch);
     settingsSeeds(w, scratch);
     viewerSeeds(w, scratch);

@@ -5,6 +5,7 @@
 
 #include "cover/csvline.h"
 #include "cover/patientlist.h"
+#include "cover/printedlist.h"
 #include "database/charttable.h"
 #include "filing/savepipeline.h"
 #include "filing/stack/pagepreparation.h"
@@ -119,6 +120,28 @@ std::optional<std::vector<int>> listedPatients(const QString &file, QIODevice &e
     return numbers;
 }
 
+// The list a stack is checked against, and the file it came from.
+struct CheckList {
+    std::vector<int> patients;
+    QString file;
+};
+
+// The list given with --patient-list, else the patients of the station's
+// last cover print run; none when neither is there. A printed list that
+// cannot be read is said on err and the stack is filed unchecked: the
+// check is the operator's help, not a condition of the filing.
+std::optional<CheckList> checkListOf(const std::optional<CheckList> &given, const QString &stationDir, QIODevice &err)
+{
+    if (given)
+        return given;
+    const PrintedList printed = readPrintedList(stationDir);
+    if (printed.state == PrintedList::State::Unreadable)
+        writeLine(err, QStringLiteral("file-stack: ") + printed.problem);
+    if (printed.state != PrintedList::State::Read)
+        return std::nullopt;
+    return CheckList{printed.patients, printed.path};
+}
+
 QString field(const std::optional<int> &value) { return value ? QString::number(*value) : QStringLiteral("-"); }
 
 void writeChartLine(QIODevice &out, const ChartOutcome &chart)
@@ -140,7 +163,7 @@ void writeNumbers(QIODevice &out, const char *what, const std::vector<int> &numb
 // One stack from listing to the last line; the exit code.
 // *stuck: files that should have left the scanner folder are still there.
 int fileStackOnce(const FileStackArgs &args, const TRegistory &settings, int firstVolume,
-                  const std::optional<std::vector<int>> &listed, QIODevice &out, QIODevice &err, bool *stuck = nullptr)
+                  const std::optional<CheckList> &given, QIODevice &out, QIODevice &err, bool *stuck = nullptr)
 {
     ChartTable table;
     if (!table.open(args.stationDir) && !args.dryRun) {
@@ -197,13 +220,15 @@ int fileStackOnce(const FileStackArgs &args, const TRegistory &settings, int fir
         writeLine(err, QStringLiteral("file-stack: ") + problem);
     if (stuck)
         *stuck = *stuck || !result.problems.isEmpty();
-    if (listed) {
+    // Read at each round: covers printed while a watch runs are the next stack's.
+    if (const std::optional<CheckList> listed = checkListOf(given, args.stationDir, err)) {
+        writeLine(out, QStringLiteral("patient-list\t") + listed->file);
         std::vector<int> inStack;
         for (const StackGroup &group : plan.groups) {
             if (group.patient)
                 inStack.push_back(group.patient);
         }
-        const Reconciliation check = reconcile(*listed, inStack);
+        const Reconciliation check = reconcile(listed->patients, inStack);
         writeNumbers(out, "not-in-stack", check.notInStack);
         writeNumbers(out, "twice", check.twice);
         writeNumbers(out, "not-listed", check.notListed);
@@ -252,11 +277,12 @@ int runFileStackCommand(const QStringList &argList, QIODevice &out, QIODevice &e
         writeLine(err, QStringLiteral("file-stack: 連番の設定（VolNo）が正しくありません：") + settings.VolNo);
         return 1;
     }
-    std::optional<std::vector<int>> listed;
+    std::optional<CheckList> listed;
     if (!args.patientList.isEmpty()) {
-        listed = listedPatients(args.patientList, err);
-        if (!listed)
+        const std::optional<std::vector<int>> patients = listedPatients(args.patientList, err);
+        if (!patients)
             return 1;
+        listed = CheckList{*patients, args.patientList};
     }
     if (!args.watch)
         return fileStackOnce(args, settings, *firstVolume, listed, out, err);

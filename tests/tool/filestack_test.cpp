@@ -122,6 +122,43 @@ protected:
     QString station, scanner, charts, logs;
 };
 
+// Without --patient-list the stack is checked against the covers the
+// station printed last; a report says which list it was.
+TEST_F(FileStack, WithoutAListGivenTheCoversPrintedLastAreTaken)
+{
+    cover("01.jpg", "52");
+    plain("02.jpg", 2);
+    cover("03.jpg", "77");
+    plain("04.jpg", 4);
+    const QStringList charts = {"filed\t52\t0\t1\t" + chartPath(52, 0), "filed\t77\t0\t1\t" + chartPath(77, 0)};
+    const auto lines = [](const ToolRun &run) { return run.outText().split('\n', Qt::SkipEmptyParts); };
+
+    ToolRun run = fileStack({"--dry-run"});
+    ASSERT_EQ(run.exitCode, 0) << run.errText().toStdString();
+    EXPECT_EQ(lines(run), charts) << "no covers printed, nothing to check against";
+
+    const QString printed = QDir(station).filePath(QStringLiteral("PrintedPatients.txt"));
+    home.write(QStringLiteral("station/PrintedPatients.txt"), "52\n60\n");
+    run = fileStack({"--dry-run"});
+    ASSERT_EQ(run.exitCode, 0) << run.errText().toStdString();
+    EXPECT_EQ(lines(run), (charts + QStringList{"patient-list\t" + printed, "not-in-stack\t60", "not-listed\t77"}));
+
+    // The list given is the one the operator means.
+    home.write("list.csv", "52,山田\r\n77,佐藤\r\n");
+    run = fileStack({"--dry-run", "--patient-list", home.file("list.csv")});
+    ASSERT_EQ(run.exitCode, 0) << run.errText().toStdString();
+    EXPECT_EQ(lines(run), (charts + QStringList{"patient-list\t" + home.file("list.csv")}));
+
+    // A damaged printed list is said, and the stack is filed unchecked.
+    home.write(QStringLiteral("station/PrintedPatients.txt"), "52\n6O\n");
+    run = fileStack();
+    EXPECT_EQ(run.exitCode, 0) << run.errText().toStdString();
+    EXPECT_EQ(lines(run), charts);
+    EXPECT_EQ(run.errText().split('\n').filter(QStringLiteral("file-stack:")),
+              QStringList{"file-stack: 印刷した表紙の患者一覧の2行目を読めません：" + printed});
+    EXPECT_TRUE(QFileInfo::exists(chartPath(52, 0)) && QFileInfo::exists(chartPath(77, 0)));
+}
+
 TEST_F(FileStack, FilesEachChartSendsTheRestToReviewAndChecksTheList)
 {
     REQUIRE_TOOL("qpdf");
@@ -155,6 +192,7 @@ TEST_F(FileStack, FilesEachChartSendsTheRestToReviewAndChecksTheList)
                   "review\t-\t-\t2\t表紙の記号「ABC-1」は患者番号ではありません。",
                   "review\t99\t0\t3\t読み込めないページがあります（010.jpg）。",
                   "filed\t12345\t0\t1\t" + chartPath(12345, 0),
+                  "patient-list\t" + home.file("list.csv"),
                   "not-in-stack\t12346",
                   "not-listed\t12345",
               }));

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -98,15 +99,30 @@ void TBatchSaveForm::build()
     BatchTable->setMinimumSize(720, 320);
     layout->addWidget(BatchTable, 1);
 
+    // The chosen chart's pages, to pick the page a new chart starts from.
+    PageStrip = new QListWidget(this);
+    PageStrip->setObjectName(QStringLiteral("PageStrip"));
+    PageStrip->setViewMode(QListView::IconMode);
+    PageStrip->setFlow(QListView::LeftToRight);
+    PageStrip->setWrapping(false);
+    PageStrip->setMovement(QListView::Static);
+    PageStrip->setSelectionMode(QAbstractItemView::SingleSelection);
+    PageStrip->setIconSize(QSize(64, 64));
+    PageStrip->setFixedHeight(64 + 3 * PageStrip->fontMetrics().height() + 8);
+    layout->addWidget(PageStrip);
+
     auto *moves = new QHBoxLayout;
     PreviousButton = button(this, "PreviousButton", "前のカルテへ");
     PreviousButton->setToolTip(ja("表紙の次のページを前のカルテの最後へ移します。"));
     NextButton = button(this, "NextButton", "次のカルテへ");
     NextButton->setToolTip(ja("最後のページを次のカルテの表紙の次へ移します。"));
+    NewChartButton = button(this, "NewChartButton", "ここから新しいカルテ");
+    NewChartButton->setToolTip(ja("下で選んだページを表紙にして、そこから最後までを新しいカルテにします。"));
     PageListButton = button(this, "PageListButton", "ページ一覧で確認");
     TakeBackButton = button(this, "TakeBackButton", "一括保存に戻す");
     moves->addWidget(PreviousButton);
     moves->addWidget(NextButton);
+    moves->addWidget(NewChartButton);
     moves->addSpacing(16);
     moves->addWidget(PageListButton);
     moves->addWidget(TakeBackButton);
@@ -145,11 +161,22 @@ void TBatchSaveForm::build()
     connect(CancelButton, &QPushButton::clicked, this, &TBatchSaveForm::CancelButtonClick);
     connect(PreviousButton, &QPushButton::clicked, this, &TBatchSaveForm::PreviousButtonClick);
     connect(NextButton, &QPushButton::clicked, this, &TBatchSaveForm::NextButtonClick);
+    connect(NewChartButton, &QPushButton::clicked, this, &TBatchSaveForm::NewChartButtonClick);
     connect(PageListButton, &QPushButton::clicked, this, &TBatchSaveForm::PageListButtonClick);
     connect(TakeBackButton, &QPushButton::clicked, this, &TBatchSaveForm::TakeBackButtonClick);
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
+    // The stack is cut again with the blank pages in or out, so that the
+    // list always shows what 全て保存 would file.
+    connect(LeaveOutBlankCheck, &QCheckBox::toggled, this, [this] {
+        if (isVisible())
+            ReloadButtonClick();
+    });
     connect(BatchTable, &QTableWidget::cellChanged, this, &TBatchSaveForm::numberEdited);
-    connect(BatchTable, &QTableWidget::itemSelectionChanged, this, &TBatchSaveForm::enableControls);
+    connect(BatchTable, &QTableWidget::itemSelectionChanged, this, [this] {
+        showPages();
+        enableControls();
+    });
+    connect(PageStrip, &QListWidget::itemSelectionChanged, this, &TBatchSaveForm::enableControls);
     enableControls();
 }
 
@@ -173,6 +200,7 @@ void TBatchSaveForm::done(int result)
         TakeBackButtonClick();
     lock_.reset();
     batch_ = StackBatch();
+    printed_ = PrintedList();
     showBatch();
     QDialog::done(result);
 }
@@ -215,6 +243,8 @@ void TBatchSaveForm::ReloadButtonClick()
         return;
     runSettings_ = std::make_unique<TRegistory>(settings_);
     batch_ = StackBatch();
+    printed_ = PrintedList();
+    pageIcons_.clear();
     showBatch();
     if (!QFileInfo(runSettings_->ScannerDir).isDir()) {
         StatusLabel->setText(ja("スキャナーフォルダーがありません：") + runSettings_->ScannerDir);
@@ -234,11 +264,12 @@ void TBatchSaveForm::ReloadButtonClick()
     total_ = 0;
     const bool leaveOutBlank = LeaveOutBlankCheck->isChecked();
     auto read = std::make_shared<StackBatch>();
+    auto printed = std::make_shared<PrintedList>();
     auto problems = std::make_shared<QStringList>();
     const TRegistory settings = *runSettings_;
     const QString stationDir = links_.stationDir;
     startWorker(
-        [settings, stationDir, leaveOutBlank, read, problems, this] {
+        [settings, stationDir, leaveOutBlank, read, printed, problems, this] {
             // A run that was killed is finished before the stack is read.
             ChartTable table;
             if (table.open(stationDir)) {
@@ -249,9 +280,12 @@ void TBatchSaveForm::ReloadButtonClick()
                 filing.recover(options, *problems);
             }
             *read = StackBatch::read(settings, leaveOutBlank, &done_, &total_);
+            if (!stationDir.isEmpty())
+                *printed = readPrintedList(stationDir);
         },
-        [this, read, problems] {
+        [this, read, printed, problems] {
             batch_ = *read;
+            printed_ = *printed;
             previewStates();
             showBatch();
             QString status = batch_.size() ? ja("%1件のカルテを読み込みました。").arg(batch_.size())
@@ -301,7 +335,9 @@ void TBatchSaveForm::showBatch()
             volume = QString::number(*chart.outcome->volume);
         auto *volumeItem = new QTableWidgetItem(volume);
         volumeItem->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        auto *pages = new QTableWidgetItem(QString::number(chart.pages.size()));
+        // The pages its PDF will hold, under the settings the stack was read with.
+        const bool firstPageFiled = runSettings_ ? runSettings_->FirstPage : settings_.FirstPage;
+        auto *pages = new QTableWidgetItem(QString::number(chart.filedPages(firstPageFiled)));
         pages->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         QString state = batchStateText(chart);
         if (row == outRow_)
@@ -315,26 +351,57 @@ void TBatchSaveForm::showBatch()
         BatchTable->setItem(row, StateColumn, stateItem);
     }
     showing_ = false;
+    showPages();
     showReconciliation();
     enableControls();
 }
 
+void TBatchSaveForm::showPages()
+{
+    PageStrip->clear();
+    const int row = selectedRow();
+    if (row < 0 || row >= batch_.size())
+        return;
+    const BatchChart &chart = batch_.charts()[size_t(row)];
+    for (size_t k = 0; k < chart.pages.size(); ++k) {
+        const APageList &record = chart.pages[k].record;
+        // Pictures are made once a page, when a chart is first chosen.
+        const std::pair<QString, int> key{record.file, record.pageInFile};
+        auto icon = pageIcons_.find(key);
+        if (icon == pageIcons_.end()) {
+            const QImage thumbnail = batch_.pageThumbnail(record);
+            icon = pageIcons_.emplace(key, thumbnail.isNull() ? QIcon() : QIcon(framed(thumbnail))).first;
+        }
+        const bool cover = k == 0 && chart.kind == BatchChart::Kind::Chart;
+        auto *item = new QListWidgetItem(icon->second, cover ? ja("表紙") : QString::number(k + 1), PageStrip);
+        item->setToolTip(QFileInfo(record.file).fileName());
+    }
+}
+
 void TBatchSaveForm::showReconciliation()
 {
-    const std::optional<std::vector<int>> listed =
+    std::optional<std::vector<int>> listed =
         links_.listedPatients ? links_.listedPatients() : std::optional<std::vector<int>>();
-    ReconcileText->setVisible(listed.has_value() && batch_.size() > 0);
+    QStringList lines;
+    // No list loaded in this session: the covers printed last, said so.
+    if (!listed && printed_.state == PrintedList::State::Read) {
+        listed = printed_.patients;
+        lines << ja("前回印刷した表紙の患者と照合しています。");
+    }
+    const bool unreadable = !listed && printed_.state == PrintedList::State::Unreadable;
+    ReconcileText->setVisible((listed.has_value() || unreadable) && batch_.size() > 0);
+    if (unreadable)
+        ReconcileText->setPlainText(printed_.problem);
     if (!listed)
         return;
     const Reconciliation check = reconcile(*listed, batch_.patients());
-    QStringList lines;
     if (!check.notInStack.empty())
         lines << ja("表紙を印刷したがスキャンされていない患者：") + numbersText(check.notInStack);
     if (!check.twice.empty())
         lines << ja("二度スキャンされた患者：") + numbersText(check.twice);
     if (!check.notListed.empty())
         lines << ja("患者リストにない患者：") + numbersText(check.notListed);
-    if (lines.isEmpty())
+    if (check.notInStack.empty() && check.twice.empty() && check.notListed.empty())
         lines << ja("患者リストと一致しています。");
     ReconcileText->setPlainText(lines.join(QLatin1Char('\n')));
 }
@@ -349,6 +416,7 @@ void TBatchSaveForm::enableControls()
     BatchTable->setEnabled(idle);
     PreviousButton->setEnabled(idle && !out && row >= 0);
     NextButton->setEnabled(idle && !out && row >= 0);
+    NewChartButton->setEnabled(idle && row >= 0 && PageStrip->currentRow() >= 0);
     const bool taken = row >= 0 && row < batch_.size() && batch_.charts()[size_t(row)].ran;
     PageListButton->setEnabled(idle && !out && row >= 0 && !taken && links_.showInPageList != nullptr);
     TakeBackButton->setEnabled(idle && out);
@@ -385,6 +453,43 @@ void TBatchSaveForm::NextButtonClick()
     previewStates();
     showBatch();
     BatchTable->selectRow(row);
+}
+
+void TBatchSaveForm::NewChartButtonClick()
+{
+    const int row = selectedRow();
+    const int page = PageStrip->currentRow();
+    if (worker_)
+        return;
+    if (row >= 0 && row == outRow_) {
+        StatusLabel->setText(ja("ページ一覧で確認中のカルテは分けられません。「一括保存に戻す」で戻してから分けてください。"));
+        return;
+    }
+    const bool wholeRow = page == 0;
+    switch (batch_.startChartAt(row, page)) {
+    case StackBatch::NewChart::Started:
+        break;
+    case StackBatch::NewChart::CoverPage:
+        StatusLabel->setText(ja("表紙のページです。新しいカルテの表紙にするページを選んでください。"));
+        return;
+    case StackBatch::NewChart::BlankPages:
+        StatusLabel->setText(ja("白紙のページからは新しいカルテを作れません。"));
+        return;
+    case StackBatch::NewChart::TakenByRun:
+        StatusLabel->setText(ja("全て保存で処理したカルテのページは分けられません。"));
+        return;
+    case StackBatch::NewChart::NoSuchPage:
+        StatusLabel->setText(ja("新しいカルテの表紙にするページを選んでください。"));
+        return;
+    }
+    // A chart in the page list further down moved one row down with it.
+    const int started = wholeRow ? row : row + 1;
+    if (outRow_ > row && !wholeRow)
+        ++outRow_;
+    StatusLabel->setText(ja("新しいカルテの患者番号を入力してください。"));
+    previewStates();
+    showBatch();
+    BatchTable->selectRow(started);
 }
 
 void TBatchSaveForm::PageListButtonClick()

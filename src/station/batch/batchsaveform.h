@@ -5,18 +5,22 @@
 // and shows what StackBatch and StackFiling say.
 
 #include "batch/stackbatch.h"
+#include "cover/printedlist.h"
 #include "database/charttable.h"
 #include "folders/dirfile.h"
 
 #include <QDialog>
+#include <QIcon>
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
 class QCheckBox;
 class QLabel;
+class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -38,7 +42,9 @@ struct BatchSaveLinks {
     std::function<bool(const PageList &)> showInPageList;
     // The page list's pages back, the list emptied.
     std::function<PageList()> takeFromPageList;
-    // The patient numbers of the cover sheets' list; none when no list is loaded.
+    // The patient numbers of the cover sheets' list; none when no list is
+    // loaded (the patients of the last print run, kept in the station
+    // folder, are taken then).
     std::function<std::optional<std::vector<int>>()> listedPatients;
 };
 
@@ -61,6 +67,7 @@ public:
     void CancelButtonClick();
     void PreviousButtonClick();
     void NextButtonClick();
+    void NewChartButtonClick();
     void PageListButtonClick();
     void TakeBackButtonClick();
 
@@ -79,6 +86,7 @@ private:
     void build();
     int selectedRow() const;
     void showBatch();
+    void showPages();
     void showProgress();
     void enableControls();
     void numberEdited(int row, int column);
@@ -89,6 +97,7 @@ private:
     const TRegistory &settings_;
     BatchSaveLinks links_;
     StackBatch batch_;
+    PrintedList printed_; // read with the stack
     std::unique_ptr<TRegistory> runSettings_; // the settings of the stack read
     std::unique_ptr<StackFolderLock> lock_;
     ChartTable previewTable_;
@@ -101,12 +110,15 @@ private:
     int outRow_ = -1;
     int saved_ = 0;
     bool showing_ = false;
+    std::map<std::pair<QString, int>, QIcon> pageIcons_; // file and page in it: the page strip's pictures
 
     QTableWidget *BatchTable = nullptr;
     QPushButton *ReloadButton = nullptr;
     QCheckBox *LeaveOutBlankCheck = nullptr;
     QPushButton *PreviousButton = nullptr;
     QPushButton *NextButton = nullptr;
+    QPushButton *NewChartButton = nullptr;
+    QListWidget *PageStrip = nullptr;
     QPushButton *PageListButton = nullptr;
     QPushButton *TakeBackButton = nullptr;
     QPushButton *SaveAllButton = nullptr;

@@ -52,6 +52,14 @@ PageList BatchChart::records() const
     return out;
 }
 
+int BatchChart::filedPages(bool firstPageFiled) const
+{
+    const int count = int(pages.size());
+    if (kind != Kind::Chart || firstPageFiled)
+        return count;
+    return std::max(0, count - 1);
+}
+
 StackBatch::StackBatch(const StackPlan &plan, const std::vector<PageLook> &looks)
 {
     const auto pageAt = [&](int i) {
@@ -99,13 +107,17 @@ StackBatch StackBatch::read(const TRegistory &settings, bool leaveOutBlank, std:
         },
         0);
     StackBatch batch(splitStack(pages, looks, {leaveOutBlank}), looks);
+    batch.scannerDir_ = scannerDir;
     for (BatchChart &chart : batch.charts_) {
-        if (chart.pages.empty())
-            continue;
-        const APageList &cover = chart.pages.front().record;
-        chart.thumbnail = loadThumbnail(resolvePageFile(cover, scannerDir), kCoverThumbnailSide, false, cover.pageInFile);
+        if (!chart.pages.empty())
+            chart.thumbnail = batch.pageThumbnail(chart.pages.front().record);
     }
     return batch;
+}
+
+QImage StackBatch::pageThumbnail(const APageList &page) const
+{
+    return loadThumbnail(resolvePageFile(page, scannerDir_), kCoverThumbnailSide, false, page.pageInFile);
 }
 
 void StackBatch::setNumber(int row, const QString &typed)
@@ -170,6 +182,35 @@ bool StackBatch::movePageToNext(int row)
     to.outcome.reset();
     to.ran = false;
     return true;
+}
+
+StackBatch::NewChart StackBatch::startChartAt(int row, int page)
+{
+    if (row < 0 || row >= size() || page < 0 || size_t(page) >= charts_[size_t(row)].pages.size())
+        return NewChart::NoSuchPage;
+    BatchChart &chart = charts_[size_t(row)];
+    if (chart.kind == BatchChart::Kind::BlankPages)
+        return NewChart::BlankPages;
+    if (chart.ran)
+        return NewChart::TakenByRun;
+    if (page == 0 && chart.kind == BatchChart::Kind::Chart)
+        return NewChart::CoverPage;
+
+    BatchChart started;
+    started.kind = BatchChart::Kind::Chart;
+    // The cover carries no symbol we could read: its number is typed.
+    started.cover = QString();
+    started.pages.assign(chart.pages.begin() + page, chart.pages.end());
+    started.thumbnail = pageThumbnail(started.pages.front().record);
+    if (page == 0) {
+        charts_[size_t(row)] = std::move(started);
+        return NewChart::Started;
+    }
+    chart.pages.erase(chart.pages.begin() + page, chart.pages.end());
+    chart.outcome.reset();
+    chart.unfiled.reset();
+    charts_.insert(charts_.begin() + row + 1, std::move(started));
+    return NewChart::Started;
 }
 
 void StackBatch::replacePages(int row, const PageList &pages)

@@ -41,6 +41,10 @@ struct BatchChart {
     QString reviewReason() const;
     bool ready() const { return reviewReason().isEmpty(); }
     PageList records() const;
+    // The pages its PDF will hold: a chart's cover is left out as the save
+    // leaves out the first page, unless FirstPage is on. Rows of pages for
+    // review count all their pages.
+    int filedPages(bool firstPageFiled) const;
 };
 
 class StackBatch {
@@ -71,6 +75,18 @@ public:
     bool movePageToPrevious(int row);
     bool movePageToNext(int row);
 
+    // ここから新しいカルテ: a cover whose symbol was lost altogether reads as
+    // a page of the chart before it. Its pages from `page` (0-based in the
+    // row) to the end become a chart of their own right after the row, that
+    // page its cover and its number to be typed; pages before the first
+    // cover taken from their first page become that chart in place.
+    enum class NewChart { Started, NoSuchPage, CoverPage, BlankPages, TakenByRun };
+    NewChart startChartAt(int row, int page);
+
+    // A page's picture for the window, of the cover thumbnails' size; null
+    // when the page cannot be read.
+    QImage pageThumbnail(const APageList &page) const;
+
     // The row's pages replaced by what came back from the page list; a page
     // keeps the readability it had when the same file and page was listed.
     void replacePages(int row, const PageList &pages);
@@ -93,6 +109,7 @@ private:
     int neighbour(int row, int step) const;
 
     std::vector<BatchChart> charts_;
+    QString scannerDir_; // for pages named without their folder
 };
 
 // The state column: "保存可", "既存あり：…", "要確認：…" before the run; the

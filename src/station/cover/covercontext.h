@@ -3,6 +3,8 @@
 // and each other (the printer belongs to the cover-sheet window). Filled
 // once at start, after every window of the station exists.
 
+#include <QString>
+
 namespace vexa {
 
 class OperatorPrompts;
@@ -27,6 +29,7 @@ struct CoverContext {
     TPrintPanelSetForm *panelSettings = nullptr;
     TPrintExecForm *printRange = nullptr;
     TTestDataForm *testData = nullptr;
+    QString stationDir; // where the patients of the last print run are kept
 };
 
 } // namespace vexa

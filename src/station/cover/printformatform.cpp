@@ -2,6 +2,7 @@
 
 #include "cover/faceform.h"
 #include "cover/printexecform.h"
+#include "cover/printedlist.h"
 #include "cover/printpanelsetform.h"
 #include "cover/qrcode.h"
 #include "cover/qrimgatrform.h"
@@ -422,6 +423,7 @@ void TPrintFormatForm::PrintExecMenuClick()
     if (!BeginJob(job, *printer))
         return;
     bool firstPage = true;
+    std::vector<int> printed;
     for (int n = first; n <= last; ++n) {
         TCsvLine &line = face.CsvLine();
         // Every line passed the check when the list was loaded; one that does
@@ -434,8 +436,14 @@ void TPrintFormatForm::PrintExecMenuClick()
             job.NewPage();
         firstPage = false;
         job.DrawSheet(CurrentSheet());
+        if (const int patient = coverPatientNumber(line.IdNo()))
+            printed.push_back(patient);
     }
     job.End();
+    // The stack scanned from these covers is checked against them later,
+    // in 一括保存 or by the command, whether or not this session lasts.
+    if (!context_.stationDir.isEmpty() && !writePrintedList(context_.stationDir, printed))
+        StatusBar1->showMessage(QStringLiteral("印刷した表紙の患者一覧を保存できません：") + printedListPath(context_.stationDir));
 }
 
 } // namespace vexa

@@ -31,7 +31,8 @@ SaveWindows StationWindows::saveWindows() const
     return save;
 }
 
-CoverContext StationWindows::coverContext(TRegistory &settings, OperatorPrompts &prompts) const
+CoverContext StationWindows::coverContext(TRegistory &settings, OperatorPrompts &prompts,
+                                          const QString &stationDir) const
 {
     CoverContext context;
     context.settings = &settings;
@@ -44,6 +45,7 @@ CoverContext StationWindows::coverContext(TRegistory &settings, OperatorPrompts 
     context.panelSettings = PrintPanelSetForm;
     context.printRange = PrintExecForm;
     context.testData = TestDataForm;
+    context.stationDir = stationDir;
     return context;
 }
 
@@ -95,7 +97,7 @@ void createStationWindows(TMainForm &m, StationWindows &w)
         return patientNumbersOf(w.FaceForm->PatientList());
     };
     w.BatchSaveForm = new TBatchSaveForm(m.settings(), batch, &m);
-    attachCoverWindows(w.coverContext(m.settings(), m.prompts()));
+    attachCoverWindows(w.coverContext(m.settings(), m.prompts(), m.programFolder()));
 }
 
 } // namespace vexa

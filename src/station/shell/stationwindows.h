@@ -3,6 +3,8 @@
 // start in this order, children of the main window (freed with it) and shown
 // modally by its handlers.
 
+#include <QString>
+
 namespace vexa {
 
 class OperatorPrompts;
@@ -76,7 +78,7 @@ struct StationWindows {
 
     // The few windows each folder below works with.
     SaveWindows saveWindows() const;
-    CoverContext coverContext(TRegistory &settings, OperatorPrompts &prompts) const;
+    CoverContext coverContext(TRegistory &settings, OperatorPrompts &prompts, const QString &stationDir) const;
 };
 
 // Creates the windows in start-up order as children of the main window; the

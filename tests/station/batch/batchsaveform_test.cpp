@@ -12,7 +12,9 @@
 #include "support/qtprint.h"
 #include "support/tools.h"
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -77,6 +79,7 @@ protected:
         const QTableWidgetItem *item = tableOf(form)->item(row, column);
         return item ? item->text() : QStringLiteral("<none>");
     }
+    static QListWidget *stripOf(TBatchSaveForm &form) { return form.findChild<QListWidget *>("PageStrip"); }
     static QString status(TBatchSaveForm &form) { return form.findChild<QLabel *>("StatusLabel")->text(); }
     static void click(TBatchSaveForm &form, const char *name)
     {
@@ -123,9 +126,9 @@ TEST_F(BatchSaveWindow, TheStackIsListedChartByChartWithItsStates)
     };
     const Row expected[] = {
         {"", "", "1", "要確認：最初の表紙より前のページです。"},
-        {"52", "0", "3", "保存可"},
-        {"X-1", "", "2", "要確認：表紙の記号「X-1」は患者番号ではありません。"},
-        {"77", "1", "2", "既存あり：連番1で保存します。"},
+        {"52", "0", "2", "保存可"},
+        {"X-1", "", "1", "要確認：表紙の記号「X-1」は患者番号ではありません。"},
+        {"77", "1", "1", "既存あり：連番1で保存します。"},
     };
     for (int row = 0; row < 4; ++row) {
         SCOPED_TRACE(row);
@@ -174,9 +177,10 @@ TEST_F(BatchSaveWindow, PagesOfMultiPageFilesAreListedOneByOne)
     QTableWidget *table = tableOf(*form);
     ASSERT_EQ(table->rowCount(), 2) << status(*form).toStdString();
     EXPECT_EQ(cell(*form, 0, TBatchSaveForm::NumberColumn), QStringLiteral("52"));
-    EXPECT_EQ(cell(*form, 0, TBatchSaveForm::PagesColumn), QStringLiteral("2"));
+    // The pages filed: the covers are left out.
+    EXPECT_EQ(cell(*form, 0, TBatchSaveForm::PagesColumn), QStringLiteral("1"));
     EXPECT_EQ(cell(*form, 1, TBatchSaveForm::NumberColumn), QStringLiteral("77"));
-    EXPECT_EQ(cell(*form, 1, TBatchSaveForm::PagesColumn), QStringLiteral("3"));
+    EXPECT_EQ(cell(*form, 1, TBatchSaveForm::PagesColumn), QStringLiteral("2"));
     const QImage first = table->item(0, TBatchSaveForm::CoverColumn)->icon().pixmap(64).toImage();
     const QImage third = table->item(1, TBatchSaveForm::CoverColumn)->icon().pixmap(64).toImage();
     ASSERT_FALSE(third.isNull()) << "the cover inside the file has no thumbnail";
@@ -192,8 +196,8 @@ TEST_F(BatchSaveWindow, SaveAllFilesTheReadyChartsWithTheKeywordsAndLeavesTheRes
     // 52's last page belongs to the chart after it.
     tableOf(*form)->selectRow(1);
     click(*form, "NextButton");
-    EXPECT_EQ(cell(*form, 1, TBatchSaveForm::PagesColumn), QStringLiteral("2"));
-    EXPECT_EQ(cell(*form, 2, TBatchSaveForm::PagesColumn), QStringLiteral("3"));
+    EXPECT_EQ(cell(*form, 1, TBatchSaveForm::PagesColumn), QStringLiteral("1"));
+    EXPECT_EQ(cell(*form, 2, TBatchSaveForm::PagesColumn), QStringLiteral("2"));
     tableOf(*form)->item(2, TBatchSaveForm::NumberColumn)->setText(QStringLiteral("99"));
 
     ASSERT_TRUE(saveAll(*form));
@@ -219,6 +223,137 @@ TEST_F(BatchSaveWindow, SaveAllFilesTheReadyChartsWithTheKeywordsAndLeavesTheRes
     for (const char *name : {"02.jpg", "03.jpg", "04.jpg", "05.jpg", "06.jpg", "07.jpg", "08.jpg"})
         EXPECT_FALSE(inScanner(QString::fromLatin1(name))) << name;
     EXPECT_FALSE(form->findChild<QPushButton *>("SaveAllButton")->isEnabled()) << "nothing is left to file";
+}
+
+// 枚数 is what the chart's PDF holds: the cover only when FirstPage is on,
+// a blank page only while 白紙のページを除く is off.
+TEST_F(BatchSaveWindow, ThePageCountIsWhatThePdfFiledHolds)
+{
+    REQUIRE_TOOL("qpdf");
+    struct Case {
+        bool firstPage;
+        int first, second;                  // the two charts' patients
+        const char *withBlank1, *withBlank2; // 白紙のページを除く off
+        const char *count1, *count2;         // on
+    };
+    const Case cases[] = {{false, 52, 77, "3", "1", "2", "1"}, {true, 99, 12345, "4", "2", "3", "2"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.firstPage ? "FirstPage on" : "FirstPage off");
+        QDir(settings.ScannerDir).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(settings.ScannerDir));
+        settings.FirstPage = c.firstPage;
+        cover(QStringLiteral("01.jpg"), QByteArray::number(c.first));
+        plain(QStringLiteral("02.jpg"), 2);
+        QImage white(kStackPageSize, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        ASSERT_TRUE(white.save(QDir(settings.ScannerDir).filePath(QStringLiteral("03.jpg")), "JPEG", 85));
+        plain(QStringLiteral("04.jpg"), 4);
+        cover(QStringLiteral("05.jpg"), QByteArray::number(c.second));
+        plain(QStringLiteral("06.jpg"), 6);
+
+        const auto form = open();
+        ASSERT_EQ(tableOf(*form)->rowCount(), 2) << status(*form).toStdString();
+        EXPECT_EQ(cell(*form, 0, TBatchSaveForm::PagesColumn), QString::fromLatin1(c.withBlank1));
+        EXPECT_EQ(cell(*form, 1, TBatchSaveForm::PagesColumn), QString::fromLatin1(c.withBlank2));
+
+        // The box cuts the stack again, the blank page on a row of its own.
+        QSignalSpy reread(form.get(), &TBatchSaveForm::workFinished);
+        form->findChild<QCheckBox *>("LeaveOutBlankCheck")->setChecked(true);
+        ASSERT_TRUE(reread.wait(120000)) << "the stack was not read again";
+        ASSERT_EQ(tableOf(*form)->rowCount(), 3) << status(*form).toStdString();
+        EXPECT_EQ(cell(*form, 1, TBatchSaveForm::PagesColumn), QStringLiteral("1")) << "the blank page";
+        const QString count1 = cell(*form, 0, TBatchSaveForm::PagesColumn);
+        const QString count2 = cell(*form, 2, TBatchSaveForm::PagesColumn);
+        EXPECT_EQ(count1, QString::fromLatin1(c.count1));
+        EXPECT_EQ(count2, QString::fromLatin1(c.count2));
+
+        ASSERT_TRUE(saveAll(*form));
+        for (const auto &[patient, count] : {std::pair{c.first, count1}, std::pair{c.second, count2}}) {
+            SCOPED_TRACE(patient);
+            const ToolRun pages = runTool(QStringLiteral("qpdf"), {"--show-npages", chartPath(patient, 0)});
+            ASSERT_TRUE(succeeded(pages)) << pages.errText().toStdString();
+            EXPECT_EQ(pages.outText().trimmed(), count);
+        }
+        EXPECT_TRUE(inScanner(QStringLiteral("03.jpg"))) << "the blank page waits for the operator";
+    }
+}
+
+// A cover whose symbol is lost altogether is read as a chart page: the
+// operator picks it among the chart's pages and starts a chart from it.
+TEST_F(BatchSaveWindow, ANewChartStartsFromThePagePickedInTheStrip)
+{
+    REQUIRE_TOOL("qpdf");
+    cover(QStringLiteral("01.jpg"), "52");
+    plain(QStringLiteral("02.jpg"), 2);
+    plain(QStringLiteral("03.jpg"), 3); // 99's cover, its symbol torn off
+    plain(QStringLiteral("04.jpg"), 4);
+    cover(QStringLiteral("05.jpg"), "77");
+    plain(QStringLiteral("06.jpg"), 6);
+    PageList inPageList;
+    links.showInPageList = [&inPageList](const PageList &pages) {
+        inPageList = pages;
+        return true;
+    };
+    links.takeFromPageList = [&inPageList] { return std::exchange(inPageList, {}); };
+
+    const auto form = open();
+    QTableWidget *table = tableOf(*form);
+    QListWidget *strip = stripOf(*form);
+    ASSERT_EQ(table->rowCount(), 2) << status(*form).toStdString();
+    EXPECT_EQ(cell(*form, 0, TBatchSaveForm::PagesColumn), QStringLiteral("3"));
+    table->selectRow(0);
+    ASSERT_EQ(strip->count(), 4);
+    EXPECT_EQ(strip->item(0)->text(), QStringLiteral("表紙"));
+    EXPECT_EQ(strip->item(2)->text(), QStringLiteral("3"));
+    EXPECT_FALSE(strip->item(2)->icon().isNull()) << "the page's picture";
+    EXPECT_FALSE(form->findChild<QPushButton *>("NewChartButton")->isEnabled()) << "no page picked yet";
+
+    strip->setCurrentRow(0);
+    click(*form, "NewChartButton");
+    EXPECT_EQ(status(*form), QStringLiteral("表紙のページです。新しいカルテの表紙にするページを選んでください。"));
+    ASSERT_EQ(table->rowCount(), 2);
+
+    strip->setCurrentRow(2);
+    click(*form, "NewChartButton");
+    ASSERT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(status(*form), QStringLiteral("新しいカルテの患者番号を入力してください。"));
+    EXPECT_EQ(table->currentRow(), 1) << "the new chart is chosen for its number";
+    EXPECT_EQ(cell(*form, 0, TBatchSaveForm::PagesColumn), QStringLiteral("1"));
+    EXPECT_EQ(cell(*form, 1, TBatchSaveForm::NumberColumn), QString());
+    EXPECT_EQ(cell(*form, 1, TBatchSaveForm::VolumeColumn), QString());
+    EXPECT_EQ(cell(*form, 1, TBatchSaveForm::PagesColumn), QStringLiteral("1"));
+    EXPECT_EQ(cell(*form, 1, TBatchSaveForm::StateColumn), QStringLiteral("要確認：表紙の記号を読めません。"));
+    EXPECT_FALSE(table->item(1, TBatchSaveForm::CoverColumn)->icon().isNull()) << "its cover's thumbnail";
+    table->item(1, TBatchSaveForm::NumberColumn)->setText(QStringLiteral("99"));
+    EXPECT_EQ(cell(*form, 1, TBatchSaveForm::StateColumn), QStringLiteral("保存可"));
+    EXPECT_EQ(cell(*form, 1, TBatchSaveForm::VolumeColumn), QStringLiteral("0"));
+
+    // A chart in the page list keeps its pages.
+    table->selectRow(2);
+    click(*form, "PageListButton");
+    ASSERT_EQ(form->chartInPageList(), 2);
+    table->selectRow(2);
+    strip->setCurrentRow(1);
+    click(*form, "NewChartButton");
+    EXPECT_EQ(status(*form), QStringLiteral("ページ一覧で確認中のカルテは分けられません。「一括保存に戻す」で戻してから分けてください。"));
+    ASSERT_EQ(table->rowCount(), 3);
+    click(*form, "TakeBackButton");
+
+    ASSERT_TRUE(saveAll(*form));
+    for (const auto &[patient, pages] : {std::pair{52, 1}, std::pair{99, 1}, std::pair{77, 1}}) {
+        SCOPED_TRACE(patient);
+        EXPECT_EQ(cell(*form, patient == 52 ? 0 : patient == 99 ? 1 : 2, TBatchSaveForm::StateColumn),
+                  QStringLiteral("保存済：") + chartPath(patient, 0));
+        EXPECT_EQ(chartFacts(chartPath(patient, 0)).pages, pages);
+    }
+    EXPECT_EQ(rows().size(), 3);
+
+    // A chart the run took keeps its pages.
+    table->selectRow(1);
+    strip->setCurrentRow(1);
+    click(*form, "NewChartButton");
+    EXPECT_EQ(status(*form), QStringLiteral("全て保存で処理したカルテのページは分けられません。"));
+    EXPECT_EQ(table->rowCount(), 3);
 }
 
 TEST_F(BatchSaveWindow, CancelStopsTheRunBetweenCharts)
@@ -280,4 +415,38 @@ TEST_F(BatchSaveWindow, TheStackIsCheckedAgainstThePrintedListWhenOneIsLoaded)
     EXPECT_EQ(check->toPlainText(), QStringLiteral("表紙を印刷したがスキャンされていない患者：12345\n"
                                                    "二度スキャンされた患者：52\n"
                                                    "患者リストにない患者：77"));
+}
+
+// The covers printed in an earlier session are remembered in the station
+// folder: without a list loaded now, the stack is checked against them.
+TEST_F(BatchSaveWindow, WithoutAListLoadedTheCoversPrintedLastAreTaken)
+{
+    smallStack();
+    cover(QStringLiteral("09.jpg"), "52");
+    plain(QStringLiteral("10.jpg"), 10);
+    root.write(QStringLiteral("PrintedPatients.txt"), "52\n60\n12345\n");
+    {
+        const auto form = open();
+        auto *check = form->findChild<QPlainTextEdit *>("ReconcileText");
+        EXPECT_TRUE(check->isVisibleTo(form.get()));
+        EXPECT_EQ(check->toPlainText(), QStringLiteral("前回印刷した表紙の患者と照合しています。\n"
+                                                       "表紙を印刷したがスキャンされていない患者：60、12345\n"
+                                                       "二度スキャンされた患者：52\n"
+                                                       "患者リストにない患者：77"));
+    }
+    {
+        // A list loaded in this session is the one the operator means.
+        BatchSaveLinks loaded = links;
+        links.listedPatients = [] { return std::optional<std::vector<int>>(std::vector<int>{52, 77}); };
+        const auto form = open();
+        EXPECT_EQ(form->findChild<QPlainTextEdit *>("ReconcileText")->toPlainText(),
+                  QStringLiteral("二度スキャンされた患者：52"));
+        links = loaded;
+    }
+    root.write(QStringLiteral("PrintedPatients.txt"), "52\nabc\n");
+    const auto form = open();
+    auto *check = form->findChild<QPlainTextEdit *>("ReconcileText");
+    EXPECT_TRUE(check->isVisibleTo(form.get()));
+    EXPECT_EQ(check->toPlainText(), QStringLiteral("印刷した表紙の患者一覧の2行目を読めません：")
+                                        + root.file(QStringLiteral("PrintedPatients.txt")));
 }

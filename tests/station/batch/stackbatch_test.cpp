@@ -202,3 +202,88 @@ TEST(StackBatch, APreviewSaysATakenNameAndAChartTooShortBeforeTheRun)
     EXPECT_EQ(batchStateText(batch.charts()[2]), QStringLiteral("要確認：ページがありません。"));
     EXPECT_EQ(batch.readyRows(), rows) << "a preview files nothing";
 }
+
+// A cover whose symbol was lost altogether reads as a page of the chart
+// before it: the operator starts a chart from it by hand.
+TEST(StackBatch, ANewChartStartsAtTheChosenPageWithTheRestOfTheChart)
+{
+    StackBatch batch = batchOf({"", "52", "", "", "", "_", "77", ""}, true);
+    // Rows: [1] [52: 2 3 4 5] [blank: 6] [77: 7 8]
+    ASSERT_EQ(batch.size(), 4);
+    ASSERT_EQ(batch.startChartAt(1, 2), StackBatch::NewChart::Started);
+    ASSERT_EQ(batch.size(), 5);
+    EXPECT_EQ(pagesOf(batch.charts()[1]), "2 3");
+    const BatchChart &started = batch.charts()[2];
+    EXPECT_EQ(started.kind, BatchChart::Kind::Chart);
+    EXPECT_EQ(pagesOf(started), "4 5") << "the chosen page is its cover";
+    EXPECT_EQ(started.numberText, QString());
+    EXPECT_EQ(started.patient, 0);
+    EXPECT_EQ(batchStateText(started), QStringLiteral("要確認：表紙の記号を読めません。"));
+    EXPECT_EQ(pagesOf(batch.charts()[3]), "6") << "the blank row stays where it was";
+    EXPECT_EQ(batch.charts()[1].filedPages(false), 1);
+    EXPECT_EQ(started.filedPages(false), 1);
+    EXPECT_EQ(started.filedPages(true), 2);
+    EXPECT_EQ(batch.readyRows(), (std::vector<int>{1, 4}));
+
+    // Its number is checked as any typed number, then it is filed as its own chart.
+    batch.setNumber(2, QStringLiteral("abc"));
+    EXPECT_EQ(batchStateText(batch.charts()[2]), QStringLiteral("要確認：患者番号が正しくありません（abc）。"));
+    batch.setNumber(2, QStringLiteral("60"));
+    EXPECT_EQ(batchStateText(batch.charts()[2]), QStringLiteral("保存可"));
+    const std::vector<int> rows = batch.readyRows();
+    ASSERT_EQ(rows, (std::vector<int>{1, 2, 4}));
+    const StackPlan plan = batch.plan(rows);
+    ASSERT_EQ(plan.groups.size(), 3u);
+    EXPECT_EQ(plan.groups[0].pages, (std::vector<int>{1, 2}));
+    EXPECT_EQ(plan.groups[1].pages, (std::vector<int>{3, 4}));
+    EXPECT_EQ(plan.groups[1].patient, 60);
+    EXPECT_EQ(plan.groups[2].pages, (std::vector<int>{6, 7}));
+    EXPECT_EQ(batch.patients(), (std::vector<int>{52, 60, 77}));
+
+    // The pages before the first cover: from their first page they become the chart in place.
+    StackBatch before = batchOf({"", "", "", "52", ""});
+    ASSERT_EQ(before.startChartAt(0, 1), StackBatch::NewChart::Started);
+    EXPECT_EQ(pagesOf(before.charts()[0]), "1");
+    EXPECT_EQ(before.charts()[0].kind, BatchChart::Kind::BeforeFirstCover);
+    EXPECT_EQ(pagesOf(before.charts()[1]), "2 3");
+    ASSERT_EQ(before.startChartAt(0, 0), StackBatch::NewChart::Started);
+    ASSERT_EQ(before.size(), 3);
+    EXPECT_EQ(before.charts()[0].kind, BatchChart::Kind::Chart);
+    EXPECT_EQ(pagesOf(before.charts()[0]), "1");
+    EXPECT_EQ(batchStateText(before.charts()[0]), QStringLiteral("要確認：表紙の記号を読めません。"));
+}
+
+TEST(StackBatch, ANewChartIsRefusedWhereAMoveIsRefused)
+{
+    StackBatch batch = batchOf({"52", "", "", "_", "77", "", "61", ""}, true);
+    // Rows: [52: 1 2 3] [blank: 4] [77: 5 6] [61: 7 8]; 61 taken by the run.
+    ASSERT_EQ(batch.size(), 4);
+    ChartOutcome filed{true, 61, 0, 1, QStringLiteral("/c/61_0.pdf"), {}, {}};
+    batch.applyOutcomes({3}, {filed}, true);
+    struct Case {
+        int row, page;
+        StackBatch::NewChart result;
+    };
+    const Case cases[] = {
+        {0, 0, StackBatch::NewChart::CoverPage},
+        {0, 3, StackBatch::NewChart::NoSuchPage},
+        {0, -1, StackBatch::NewChart::NoSuchPage},
+        {4, 0, StackBatch::NewChart::NoSuchPage},
+        {-1, 1, StackBatch::NewChart::NoSuchPage},
+        {1, 0, StackBatch::NewChart::BlankPages},
+        {3, 1, StackBatch::NewChart::TakenByRun},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << "/" << c.page);
+        EXPECT_EQ(batch.startChartAt(c.row, c.page), c.result);
+        ASSERT_EQ(batch.size(), 4);
+        EXPECT_EQ(pagesOf(batch.charts()[0]), "1 2 3");
+        EXPECT_EQ(pagesOf(batch.charts()[3]), "7 8");
+    }
+    // An unreadable page goes with the pages it is among.
+    StackBatch unreadable = batchOf({"52", "", "?", ""});
+    ASSERT_EQ(unreadable.startChartAt(0, 2), StackBatch::NewChart::Started);
+    EXPECT_EQ(unreadable.readyRows(), (std::vector<int>{0}));
+    unreadable.setNumber(1, QStringLiteral("60"));
+    EXPECT_EQ(batchStateText(unreadable.charts()[1]), QStringLiteral("要確認：読み込めないページがあります（p3.jpg）。"));
+}

@@ -521,6 +521,8 @@ TEST_F(CoverTest, PrintRunsIntoPdfReadBackByTwoDecoders)
     scriptRange(TPrintExecForm::All);
     layout().PrintExecMenuClick();
     ASSERT_EQ(pdfPages(pdf), 3);
+    // The station folder keeps the patients printed, for the stack scanned from them.
+    EXPECT_EQ(folder.read(QStringLiteral("PrintedPatients.txt")), "12345\n2\n678\n");
     // The layout shows the last patient printed.
     EXPECT_EQ(layout().IDNoLabel->text(), "678");
     EXPECT_EQ(layout().QRImage->Code(), "678");
@@ -553,10 +555,12 @@ TEST_F(CoverTest, PrintRunsIntoPdfReadBackByTwoDecoders)
     scriptRange(TPrintExecForm::FromTo, 2, 3);
     layout().PrintExecMenuClick();
     EXPECT_EQ(pdfPages(range), 2);
+    EXPECT_EQ(folder.read(QStringLiteral("PrintedPatients.txt")), "2\n678\n");
     const QString one = pdfOutput("one.pdf");
     scriptRange(TPrintExecForm::OneLine, 3);
     layout().PrintExecMenuClick();
     EXPECT_EQ(pdfPages(one), 1);
+    EXPECT_EQ(folder.read(QStringLiteral("PrintedPatients.txt")), "678\n");
     const QString reversed = pdfOutput("reversed.pdf");
     scriptRange(TPrintExecForm::FromTo, 3, 2);
     layout().PrintExecMenuClick();
@@ -568,6 +572,17 @@ TEST_F(CoverTest, PrintRunsIntoPdfReadBackByTwoDecoders)
     layout().PrintExecMenuClick();
     EXPECT_FALSE(QFile::exists(cancelled));
     EXPECT_TRUE(layout().StatusBar1->currentMessage().isEmpty());
+    EXPECT_EQ(folder.read(QStringLiteral("PrintedPatients.txt")), "678\n") << "what printed nothing keeps the last run's";
+
+    // A list that cannot be kept is said; the covers are printed all the same.
+    ASSERT_TRUE(QFile::remove(folder.file(QStringLiteral("PrintedPatients.txt"))));
+    folder.make(QStringLiteral("PrintedPatients.txt"));
+    const QString unkept = pdfOutput("unkept.pdf");
+    scriptRange(TPrintExecForm::All);
+    layout().PrintExecMenuClick();
+    EXPECT_EQ(pdfPages(unkept), 3);
+    EXPECT_EQ(layout().StatusBar1->currentMessage(),
+              QStringLiteral("印刷した表紙の患者一覧を保存できません：") + folder.file(QStringLiteral("PrintedPatients.txt")));
 }
 
 TEST_F(CoverTest, PrinterSetupChoosesPrinterAndPaperAndAFailedStartLeavesPrintingUsable)
