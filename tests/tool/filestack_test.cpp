@@ -450,8 +450,20 @@ TEST_F(FileStack, KilledAtAnyMomentNoPageIsLostOrFiledTwice)
             wholeRunMs = clock.elapsed();
             ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
         } else {
-            const qint64 moment = std::uniform_int_distribution<qint64>(0, wholeRunMs)(random);
-            QThread::msleep(static_cast<unsigned long>(moment));
+            // Odd rounds are killed once the filing has begun (its journal
+            // is there): the pages are read and compressed before the first
+            // chart is written, which may take most of a run.
+            qint64 moment = 0;
+            if (round % 2 == 1) {
+                const QString journal = QDir(scanner).filePath(QLatin1String(kStackJournalName));
+                while (child.state() != QProcess::NotRunning && clock.elapsed() < 4 * wholeRunMs + 1000
+                       && !QFileInfo::exists(journal))
+                    QThread::msleep(1);
+                moment = clock.elapsed();
+            }
+            const qint64 rest = std::max<qint64>(1, wholeRunMs - moment);
+            moment += std::uniform_int_distribution<qint64>(0, round % 2 == 1 ? rest / 2 : wholeRunMs)(random);
+            QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, moment - clock.elapsed())));
             child.kill();
             ASSERT_TRUE(child.waitForFinished(30000));
 
