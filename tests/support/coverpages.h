@@ -1,12 +1,15 @@
 #pragma once
 // Scanned-looking pages for stack tests: a cover sheet with a real symbol
-// drawn by the qrencode program, and a chart page with its number across
-// it, both A4 at 100 dots an inch (enough for the symbol, quick to read).
+// drawn by the qrencode program, a chart page with its number across it,
+// and a page of noise that no JPEG makes small, all A4 at 100 dots an inch
+// (enough for the symbol, quick to read).
 
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <QSize>
+
+#include <random>
 
 namespace vexa::test {
 
@@ -60,6 +63,20 @@ inline QImage chartPageImage(int number)
     painter.setPen(Qt::black);
     painter.drawText(page.rect(), Qt::AlignCenter, QString::number(number));
     painter.end();
+    return page;
+}
+
+// A page of grey noise from a fixed seed: hundreds of kilobytes in any
+// JPEG, for a chart too large for a disk that is nearly full.
+inline QImage noisePage(unsigned seed)
+{
+    QImage page(kStackPageSize, QImage::Format_Grayscale8);
+    std::mt19937 random(seed);
+    for (int y = 0; y < page.height(); ++y) {
+        uchar *line = page.scanLine(y);
+        for (int x = 0; x < page.width(); ++x)
+            line[x] = uchar(random());
+    }
     return page;
 }
 
