@@ -14,6 +14,7 @@
 #include "ui/platformerrors.h"
 
 #include "support/coverpages.h"
+#include "support/filesbelow.h"
 #include "support/filesizelimit.h"
 #include "support/qtprint.h"
 #include "support/tempfolder.h"
@@ -21,7 +22,6 @@
 #include "support/tools.h"
 
 #include <QDate>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
@@ -39,17 +39,6 @@ using namespace vexa;
 using namespace vexa::test;
 
 namespace {
-
-// Every file below a folder, relative to it, sorted; hidden ones included.
-QStringList filesBelow(const QString &folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(folder).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
 
 QString today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
 

@@ -13,12 +13,12 @@
 
 #include "station/filing/savefixture.h"
 #include "support/coverpages.h"
+#include "support/filesbelow.h"
 #include "support/filesizelimit.h"
 #include "support/qtprint.h"
 #include "support/toolrun.h"
 #include "support/tools.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -31,17 +31,6 @@ using namespace vexa;
 using namespace vexa::test;
 
 namespace {
-
-// Every file below a folder, relative to it, sorted; hidden ones included.
-QStringList filesBelow(const QString &folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(folder).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
 
 QString readText(const QString &path)
 {
