@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QSize>
+#include <QStringList>
 
 #include <random>
 
@@ -15,11 +16,15 @@ namespace vexa::test {
 
 inline const QSize kStackPageSize(827, 1169);
 
-// The symbol qrencode draws for the bytes; a null image when it fails.
-inline QImage qrencodeSymbol(const QByteArray &content)
+// The symbol qrencode draws for the bytes, 8-bit, with a four-module
+// margin, modules of moduleSize pixels and the options given (the level,
+// a version); a null image when it fails.
+inline QImage qrencodeSymbol(const QByteArray &content, int moduleSize = 6,
+                             const QStringList &options = {"-l", "M"})
 {
     QProcess process;
-    process.start(QStringLiteral("qrencode"), {"-t", "PNG", "-o", "-", "-8", "-m", "4", "-s", "6", "-l", "M"});
+    process.start(QStringLiteral("qrencode"),
+                  QStringList{"-t", "PNG", "-o", "-", "-8", "-m", "4", "-s", QString::number(moduleSize)} + options);
     if (!process.waitForStarted())
         return {};
     process.write(content);
