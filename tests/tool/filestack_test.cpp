@@ -8,16 +8,20 @@
 // none lost, none filed twice.
 
 #include "database/charttable.h"
+#include "filing/savepipeline.h"
 #include "filing/stack/stackfiling.h"
+#include "settings/registory.h"
+#include "ui/platformerrors.h"
 
 #include "support/coverpages.h"
+#include "support/filesbelow.h"
+#include "support/filesizelimit.h"
 #include "support/qtprint.h"
 #include "support/tempfolder.h"
 #include "support/toolrun.h"
 #include "support/tools.h"
 
 #include <QDate>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
@@ -26,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <random>
@@ -34,17 +39,6 @@ using namespace vexa;
 using namespace vexa::test;
 
 namespace {
-
-// Every file below a folder, relative to it, sorted; hidden ones included.
-QStringList filesBelow(const QString &folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(folder).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
 
 QString today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
 
@@ -224,6 +218,54 @@ TEST_F(FileStack, FilesEachChartSendsTheRestToReviewAndChecksTheList)
     const ToolRun again = fileStack();
     EXPECT_EQ(again.exitCode, 0) << again.errText().toStdString();
     EXPECT_TRUE(again.out.isEmpty());
+}
+
+// The disk fills while the second chart is written: its line names the
+// chart that could not be written, its pages go to review, the first chart
+// stays filed, and the command ends with 1.
+TEST_F(FileStack, AFullDiskNamesTheChartNotWrittenAndKeepsItsPages)
+{
+    REQUIRE_TOOL("qpdf");
+    REQUIRE_TOOL("sqlite3");
+    cover("1.jpg", "52");
+    plain("2.jpg", 2);
+    cover("3.jpg", "77");
+    ASSERT_TRUE(noisePage(4).save(QDir(scanner).filePath(QStringLiteral("4.jpg")), "JPEG", 95));
+
+    // Room for the first chart's page, the PDF's own objects, the table and
+    // the small texts of the run; the second chart's page alone is larger.
+    const pdf::PageForm form = SavePipeline::pageForm(TRegistory());
+    auto pageBytes = [&](const QString &name) {
+        const pdf::PreparedPage page = pdf::preparePage(QDir(scanner).filePath(name), 0, form, {});
+        EXPECT_EQ(page.refusal, pdf::PageRefusal::None) << name.toStdString();
+        return qint64(page.jpeg.size());
+    };
+    const qint64 limit =
+        std::max(pageBytes(QStringLiteral("2.jpg")), QFileInfo(ChartTable::filePathIn(station)).size()) + 64 * 1024;
+    ASSERT_GT(pageBytes(QStringLiteral("4.jpg")), 2 * limit);
+
+    ToolRun run;
+    {
+        // The command inherits the limit.
+        FileSizeLimit full{rlim_t(limit)};
+        ASSERT_TRUE(full.active());
+        run = fileStack();
+    }
+    EXPECT_EQ(run.exitCode, 1) << run.errText().toStdString();
+    const QStringList lines = run.outText().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << run.outText().toStdString();
+    EXPECT_EQ(lines[0], "filed\t52\t0\t1\t" + chartPath(52, 0));
+    EXPECT_TRUE(lines[1].startsWith("review\t77\t0\t2\t" + cannotWriteText(chartPath(77, 0)))) << lines[1].toStdString();
+
+    EXPECT_TRUE(succeeded(runTool(QStringLiteral("qpdf"), {"--check", chartPath(52, 0)})));
+    EXPECT_EQ(pdfPages(chartPath(52, 0)), 1);
+    EXPECT_EQ(rows(), QStringList{"52|0|" + chartPath(52, 0)});
+    EXPECT_EQ(filesBelow(QFileInfo(chartPath(77, 0)).path()), QStringList()) << "no chart, no temporary";
+    const QString d = QStringLiteral("filed/") + today() + QLatin1Char('/');
+    EXPECT_EQ(filesBelow(scanner), (QStringList{d + "1.jpg", d + "2.jpg", "review/3.jpg", "review/3.jpg.txt",
+                                                "review/4.jpg", "review/4.jpg.txt"}));
+    const QByteArray reason = home.read("scanner/review/4.jpg.txt");
+    EXPECT_TRUE(reason.contains(("理由：" + cannotWriteText(chartPath(77, 0))).toUtf8())) << reason.toStdString();
 }
 
 TEST_F(FileStack, ADryRunSaysWhatItWouldDoAndTouchesNothing)

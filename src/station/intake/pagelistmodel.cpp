@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QIcon>
 
+#include <utility>
+
 namespace vexa {
 
 namespace {
@@ -144,11 +146,7 @@ void PageListModel::appendPage(const QString &file, const QString &folder)
             page.thumbnailIndex = addThumbnail(made.square);
             page.noteLines = std::move(made.noteLines);
         }
-        const int row = int(pages_.size());
-        beginInsertRows(QModelIndex(), row, row);
-        pages_.push_back(page);
-        endInsertRows();
-        emit pageShown(row);
+        insertPage(std::move(page));
     }
 }
 
@@ -160,9 +158,14 @@ void PageListModel::appendRecord(const APageList &record)
     page.thumbnailIndex = addThumbnail(made.square);
     if (!page.noteLines)
         page.noteLines = std::move(made.noteLines);
+    insertPage(std::move(page));
+}
+
+void PageListModel::insertPage(APageList page)
+{
     const int row = int(pages_.size());
     beginInsertRows(QModelIndex(), row, row);
-    pages_.push_back(page);
+    pages_.push_back(std::move(page));
     endInsertRows();
     emit pageShown(row);
 }

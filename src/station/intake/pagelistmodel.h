@@ -150,6 +150,8 @@ private:
     // The page's thumbnail, its reader's messages reported.
     PageThumbnail readPage(const APageList &page);
     int addThumbnail(const QImage &square);
+    // Adds the page as the last row and tells that it is shown.
+    void insertPage(APageList page);
 
     const TRegistory &settings_;
     TDicomImage &dicom_;

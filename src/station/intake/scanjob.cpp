@@ -7,58 +7,52 @@ namespace vexa {
 
 ScanJob::ScanJob() : lastAnswer_(Clock::now()) {}
 
-std::shared_ptr<ScanJob> ScanJob::listSources()
+template <typename Result>
+std::shared_ptr<ScanJob> ScanJob::startSession(std::function<Result(Scanner &, ScanJob &)> use, Result ScanJob::*into,
+                                               bool finishesPage)
 {
     auto job = std::make_shared<ScanJob>();
-    job->start([](ScanJob &self) {
-        std::vector<ScanSource> found;
+    job->finishesPage_ = finishesPage;
+    job->start([use = std::move(use), into](ScanJob &self) {
+        Result result;
         {
             Scanner scanner;
-            found = scanner.sources();
+            result = use(scanner, self);
         }
         std::lock_guard lock(self.mutex_);
-        self.sources_ = std::move(found);
+        self.*into = std::move(result);
     });
     return job;
+}
+
+std::shared_ptr<ScanJob> ScanJob::listSources()
+{
+    return startSession<std::vector<ScanSource>>([](Scanner &scanner, ScanJob &) { return scanner.sources(); },
+                                                 &ScanJob::sources_, false);
 }
 
 std::shared_ptr<ScanJob> ScanJob::acquire(const QString &deviceName)
 {
-    auto job = std::make_shared<ScanJob>();
-    job->start([deviceName](ScanJob &self) {
-        ScanResult result;
-        {
-            Scanner scanner;
-            result = scanner.acquire(deviceName, &self);
-        }
-        std::lock_guard lock(self.mutex_);
-        self.result_ = std::move(result);
-    });
-    return job;
+    return startSession<ScanResult>(
+        [deviceName](Scanner &scanner, ScanJob &self) { return scanner.acquire(deviceName, &self); },
+        &ScanJob::result_, false);
 }
 
 std::shared_ptr<ScanJob> ScanJob::acquireFeeder(const QString &deviceName, FeederPageFiles files)
 {
-    auto job = std::make_shared<ScanJob>();
-    job->finishesPage_ = true;
-    job->start([deviceName, files = std::move(files)](ScanJob &self) mutable {
-        // Each page is on disk before it counts as done.
-        const auto keep = [&files, &self](const QImage &page) {
-            if (!files.write(page))
-                return false;
-            std::lock_guard lock(self.mutex_);
-            self.pageFiles_ = files.written();
-            return true;
-        };
-        FeederResult result;
-        {
-            Scanner scanner;
-            result = scanner.acquireFeeder(deviceName, keep, &self);
-        }
-        std::lock_guard lock(self.mutex_);
-        self.feederResult_ = result;
-    });
-    return job;
+    return startSession<FeederResult>(
+        [deviceName, files = std::move(files)](Scanner &scanner, ScanJob &self) mutable {
+            // Each page is on disk before it counts as done.
+            const auto keep = [&files, &self](const QImage &page) {
+                if (!files.write(page))
+                    return false;
+                std::lock_guard lock(self.mutex_);
+                self.pageFiles_ = files.written();
+                return true;
+            };
+            return scanner.acquireFeeder(deviceName, keep, &self);
+        },
+        &ScanJob::feederResult_, true);
 }
 
 void ScanJob::start(std::function<void(ScanJob &)> work)

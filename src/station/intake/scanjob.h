@@ -71,6 +71,11 @@ public:
     ScanJob();
 
 private:
+    // A job whose worker runs `use` on a scanner session of its own and keeps
+    // what it brings back in `into` once the session has ended.
+    template <typename Result>
+    static std::shared_ptr<ScanJob> startSession(std::function<Result(Scanner &, ScanJob &)> use,
+                                                 Result ScanJob::*into, bool finishesPage);
     void start(std::function<void(ScanJob &)> work);
     void stopDeviceNow();
 

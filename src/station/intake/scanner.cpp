@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -288,6 +289,18 @@ ScanStatus chooseFeeder(SANE_Handle handle)
     return ScanStatus::NoFeeder;
 }
 
+// The device opened for one acquisition; none when the library did not
+// start or the device does not open (NoDevice either way).
+std::unique_ptr<SaneDevice> openDevice(bool libraryStarted, const QString &deviceName, ScanWatch *watch)
+{
+    if (!libraryStarted)
+        return nullptr;
+    auto device = std::make_unique<SaneDevice>(deviceName, watch);
+    if (!*device)
+        return nullptr;
+    return device;
+}
+
 } // namespace
 
 int feederSourceEntry(const QStringList &sources)
@@ -346,16 +359,12 @@ std::vector<ScanSource> Scanner::sources()
 ScanResult Scanner::acquire(const QString &deviceName, ScanWatch *watch)
 {
     ScanResult result;
-    if (!started_) {
-        result.status = ScanStatus::NoDevice;
-        return result;
-    }
-    SaneDevice device(deviceName, watch);
+    const std::unique_ptr<SaneDevice> device = openDevice(started_, deviceName, watch);
     if (!device) {
         result.status = ScanStatus::NoDevice;
         return result;
     }
-    PageRead page = readPage(device.get(), watch);
+    PageRead page = readPage(device->get(), watch);
     result.status = page.status;
     if (page.status == ScanStatus::Ok)
         result.image = std::move(page.image);
@@ -366,16 +375,12 @@ FeederResult Scanner::acquireFeeder(const QString &deviceName, const std::functi
                                     ScanWatch *watch)
 {
     FeederResult result;
-    if (!started_) {
-        result.status = ScanStatus::NoDevice;
-        return result;
-    }
-    SaneDevice device(deviceName, watch);
+    const std::unique_ptr<SaneDevice> device = openDevice(started_, deviceName, watch);
     if (!device) {
         result.status = ScanStatus::NoDevice;
         return result;
     }
-    result.status = chooseFeeder(device.get());
+    result.status = chooseFeeder(device->get());
     if (result.status != ScanStatus::Ok)
         return result;
     // The device starts each page anew until it reports the feeder empty.
@@ -384,7 +389,7 @@ FeederResult Scanner::acquireFeeder(const QString &deviceName, const std::functi
             result.status = ScanStatus::Cancelled;
             return result;
         }
-        PageRead page = readPage(device.get(), watch);
+        PageRead page = readPage(device->get(), watch);
         if (page.feederEmpty) {
             result.status = result.pages > 0 ? ScanStatus::Ok : ScanStatus::FeederEmpty;
             return result;

@@ -6,13 +6,13 @@
 #include "savefixture.h"
 
 #include "filing/savelog.h"
+#include "support/filesbelow.h"
 #include "support/filesizelimit.h"
 #include "support/qtprint.h"
 #include "text/cp932.h"
 
 #include "station/dicom/dicombuilder.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -23,18 +23,6 @@ using namespace vexa::test;
 namespace {
 
 class Save : public SaveFixture {};
-
-// Every file below a folder, relative to it, sorted; hidden ones included.
-QStringList filesBelow(const QString &folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(folder).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
-
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "shell/identification.h"
 #include "shell/mainform.h"
 #include "shell/qrframeview.h"
+#include "support/coverpages.h"
 #include "support/qtprint.h"
 #include "support/scriptedprompts.h"
 #include "support/station.h"
@@ -59,18 +60,7 @@ const QString kNoFinder = QStringLiteral("位置検出パターンがみつか�
 // version and level).
 QImage qrencode(const QByteArray &content, int moduleSize, const QStringList &options = {"-l", "L", "-v", "1"})
 {
-    QProcess process;
-    process.start(QStringLiteral("qrencode"),
-                  QStringList{"-t", "PNG", "-o", "-", "-8", "-m", "4", "-s", QString::number(moduleSize)} + options);
-    if (!process.waitForStarted())
-        return {};
-    process.write(content);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return {};
-    QImage image;
-    image.loadFromData(process.readAllStandardOutput(), "PNG");
-    return image;
+    return vexa::test::qrencodeSymbol(content, moduleSize, options);
 }
 
 // Where the cover sheet's symbol lies on the page.

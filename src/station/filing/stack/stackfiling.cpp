@@ -42,7 +42,11 @@ public:
         if (!line.isEmpty())
             lastStatus = line;
     }
-    void letEventsThrough() override {}
+    // The save lets events through right after each line that shows its
+    // progress (the wait message, the page being written): such a line is
+    // not the save's word on how it ended, and a page's path there would
+    // read as the page that failed.
+    void letEventsThrough() override { lastStatus.clear(); }
     void notOverwrite(const QString &) override { overwriteRefused = true; }
     void notMakeFolder(const QString &folderOrFile) override
     {
@@ -456,7 +460,9 @@ private:
                 if (!feedback.lastStatus.isEmpty())
                     why << feedback.lastStatus;
                 why << feedback.messages;
-                outcome.reason = why.isEmpty() ? text("保存できません。") : why.join(QLatin1Char(' '));
+                // One line: the command prints a chart a line, the window a reason a row.
+                outcome.reason = why.isEmpty() ? text("保存できません。")
+                                               : why.join(QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
                 return report(group.pages, outcome);
             }
             // The pages the save could not place are not in the chart.

@@ -2,40 +2,35 @@
 // the single save files them (qpdf reads them), volumes that never replace
 // a chart, files leaving the scanner folder only with their chart, review
 // pages with their reasons, a file shared by two charts, a cancel between
-// charts, and the preview that touches nothing. What reading found is given
-// here (the symbols are read from real pages in the command's tests).
+// charts, a disk that fills up half way, and the preview that touches
+// nothing. What reading found is given here (the symbols are read from real
+// pages in the command's tests).
 
 #include "filing/stack/pagepreparation.h"
 #include "filing/stack/stackfiling.h"
 #include "filing/stack/stackvolumes.h"
+#include "ui/platformerrors.h"
 
 #include "station/filing/savefixture.h"
+#include "support/coverpages.h"
+#include "support/filesbelow.h"
+#include "support/filesizelimit.h"
 #include "support/qtprint.h"
 #include "support/toolrun.h"
 #include "support/tools.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <tuple>
 
 using namespace vexa;
 using namespace vexa::test;
 
 namespace {
-
-// Every file below a folder, relative to it, sorted; hidden ones included.
-QStringList filesBelow(const QString &folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(folder).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
 
 QString readText(const QString &path)
 {
@@ -455,6 +450,76 @@ TEST_F(StackRunTest, WithoutAJournalNothingIsFiled)
     EXPECT_FALSE(QFileInfo::exists(chartPath(52, 0)));
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_EQ(filesBelow(scanner()), (QStringList{"01.jpg", "02.jpg"}));
+}
+
+// The disk fills while the second chart is written: the first chart stays
+// filed, the charts that do not fit leave no trace in the chart folders or
+// the table, and their pages go to review with the save's message.
+TEST_F(StackRunTest, AFullDiskStopsTheChartsThatDoNotFitAndKeepsEveryPage)
+{
+    REQUIRE_TOOL("qpdf");
+    StackPlan plan = stack({"52", "", "77", "", "", "99", ""});
+    for (const size_t page : {3u, 4u, 6u})
+        ASSERT_TRUE(noisePage(unsigned(page)).save(plan.pages[page].file, "PNG"));
+
+    // The limit lets the first chart's page in with room for the PDF's own
+    // objects, the table and the small texts of the run, and stops each of
+    // the other charts half way.
+    const pdf::PageForm form = SavePipeline::pageForm(settings);
+    auto pageBytes = [&](size_t page) {
+        const pdf::PreparedPage prepared = pdf::preparePage(plan.pages[page].file, 0, form, {});
+        EXPECT_EQ(prepared.refusal, pdf::PageRefusal::None);
+        return qint64(prepared.jpeg.size());
+    };
+    const qint64 room = 64 * 1024;
+    const qint64 limit = std::max(pageBytes(1), QFileInfo(ChartTable::filePathIn(root.path())).size()) + room;
+    ASSERT_GT(pageBytes(3) + pageBytes(4), 2 * limit);
+    ASSERT_GT(pageBytes(6), limit);
+
+    // What the journal says once a chart is over: never that a chart that
+    // could not be written is being filed.
+    const QString journal = QDir(scanner()).filePath(QLatin1String(kStackJournalName));
+    std::map<int, QString> journalAfter;
+    StackRunOptions o = options();
+    o.progress = [&](const ChartOutcome &chart) { journalAfter[chart.patient] = readText(journal); };
+    StackRunResult result;
+    {
+        FileSizeLimit full{rlim_t(limit)};
+        ASSERT_TRUE(full.active());
+        result = run(plan, o);
+    }
+    EXPECT_FALSE(result.allFiled());
+    ASSERT_EQ(result.charts.size(), 3u);
+    EXPECT_TRUE(result.charts[0].filed) << result.charts[0].reason.toStdString();
+    EXPECT_EQ(chartFacts(chartPath(52, 0)).pages, 1);
+    EXPECT_EQ(rows(), QStringList{"52|0|2007-03-05 14:30:00|" + chartPath(52, 0) + "||||||||"});
+    EXPECT_EQ(result.saveLog, QStringList{"52," + chartPath(52, 0)});
+
+    for (const auto &[index, patient] : {std::pair{size_t(1), 77}, std::pair{size_t(2), 99}}) {
+        SCOPED_TRACE(patient);
+        const ChartOutcome &chart = result.charts[index];
+        EXPECT_FALSE(chart.filed);
+        EXPECT_EQ(chart.patient, patient);
+        EXPECT_TRUE(chart.reason.startsWith(cannotWriteText(chartPath(patient, 0)))) << chart.reason.toStdString();
+        EXPECT_FALSE(chart.reason.contains(QLatin1Char('\n'))) << "one line for the command's outcome line";
+        ASSERT_EQ(journalAfter.count(patient), 1u);
+        EXPECT_FALSE(journalAfter[patient].contains(QFileInfo(chartPath(patient, 0)).fileName()))
+            << journalAfter[patient].toStdString();
+        // Neither the chart nor its temporary.
+        EXPECT_EQ(filesBelow(chartFolder(patient)), QStringList());
+    }
+
+    // Every page once: the first chart's filed, the others' in review,
+    // each with a text naming the chart that could not be written.
+    EXPECT_EQ(filesBelow(scanner()),
+              (QStringList{"filed/2007-03-05/01.jpg", "filed/2007-03-05/02.jpg", "review/03.jpg", "review/03.jpg.txt",
+                           "review/04.jpg", "review/04.jpg.txt", "review/05.jpg", "review/05.jpg.txt",
+                           "review/06.jpg", "review/06.jpg.txt", "review/07.jpg", "review/07.jpg.txt"}));
+    for (const auto &[file, patient] : {std::pair{"04.jpg", 77}, std::pair{"07.jpg", 99}}) {
+        const QString reason = readText(QDir(scanner()).filePath(QStringLiteral("review/") + file + ".txt"));
+        EXPECT_TRUE(reason.contains(QStringLiteral("理由：") + cannotWriteText(chartPath(patient, 0))))
+            << reason.toStdString();
+    }
 }
 
 TEST_F(StackRunTest, TheLockIsOneRunsAtATime)
