@@ -68,12 +68,14 @@ QrSymbolReader::Area QrSymbolReader::Neighbourhood(const QrFinder &ul, const QrF
     return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
-std::vector<QrSymbolReader::Candidate> QrSymbolReader::Candidates(const TPlaneBoolean &plane, double scaleUp) const
+std::vector<QrSymbolReader::Candidate> QrSymbolReader::Candidates(const TPlaneBoolean &plane, double scaleUp,
+                                                                  std::size_t *patterns) const
 {
     const TImageReader &reader = ours_.Decorder().ImageReader();
     const int exponent = std::max(1, TImageReader::ScaleExponent(plane.Width(), plane.Height(), reader.Zoom()));
     std::vector<QrFinder> found =
         TFinderPattern::FindAll(plane, std::int64_t(1) << exponent, reader.FinderPattern().GroupingFactor());
+    *patterns = found.size();
     // To page pixels: pixel i of the plane covers page pixels scaleUp i to
     // scaleUp (i + 1).
     for (QrFinder &f : found) {
@@ -115,6 +117,7 @@ QrReading QrSymbolReader::SearchPage(const QrPixelView &page)
         return reading;
     TFrontImage front;
     front.SetOffset(ours_.Offset());
+    std::size_t patternsSeen = 0;
     // First at half the resolution, which finds the finders of all but the
     // smallest modules in a quarter of the time; then at full resolution.
     // Each neighbourhood found is read from the page itself.
@@ -125,7 +128,10 @@ QrReading QrSymbolReader::SearchPage(const QrPixelView &page)
             || !front.BinariseLocal(grey, binary))
             continue;
         grey = TPlaneGrey();
-        for (const Candidate &c : Candidates(binary, half ? 2.0 : 1.0)) {
+        std::size_t patterns = 0;
+        const std::vector<Candidate> candidates = Candidates(binary, half ? 2.0 : 1.0, &patterns);
+        patternsSeen += patterns;
+        for (const Candidate &c : candidates) {
             const Area area = Neighbourhood(c.ul, c.ur, c.dl, c.module, page.width, page.height);
             if (area.width < 4 || area.height < 4)
                 continue;
@@ -142,7 +148,7 @@ QrReading QrSymbolReader::SearchPage(const QrPixelView &page)
             reading.ours = near.ours;
         }
     }
-    if (secondEngine_) {
+    if (secondEngine_ && (secondOnBarePages_ || patternsSeen > 0)) {
         const std::vector<QrZxingSymbol> symbols = QrZxingReader::Read(page, 1);
         if (!symbols.empty()) {
             QrReading whole = FromZxing(symbols.front(), 0, 0);

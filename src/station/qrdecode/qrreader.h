@@ -42,6 +42,11 @@ public:
 
     // Whether zxing-cpp reads what ours could not (on by default).
     void SetSecondEngine(bool on) { secondEngine_ = on; }
+    // Whether zxing-cpp also searches a page on which our search found no
+    // finder pattern at all, not even one alone (on by default). Off, such
+    // a page is taken as holding no symbol, which spares the second
+    // engine's whole-page search on pages of plain writing.
+    void SetSecondEngineOnBarePages(bool on) { secondOnBarePages_ = on; }
 
     // The symbol in a frame: the whole image is the frame.
     QrReading ReadFrame(const QrPixelView &frame);
@@ -70,10 +75,12 @@ private:
     };
     // The candidates on a binary plane of the page at 1 / scaleUp of its
     // resolution, top to bottom.
-    std::vector<Candidate> Candidates(const TPlaneBoolean &plane, double scaleUp) const;
+    // *patterns gets the number of finder patterns found, placed or not.
+    std::vector<Candidate> Candidates(const TPlaneBoolean &plane, double scaleUp, std::size_t *patterns) const;
 
     TQRDecode &ours_;
     bool secondEngine_ = true;
+    bool secondOnBarePages_ = true;
     std::vector<Area> areas_;
 };
 

@@ -78,12 +78,16 @@ QImage halfSizeJpeg(const QString &path, int pageInFile)
 // patterns that could not be read leave the page undecided when a closer
 // look is still to come (none), and make it a cover seen otherwise. A null
 // image is undecided.
-std::optional<PageLook> searchPage(const QImage &image, const LookOptions &options, bool closerLookLeft)
+// With bareIsPlain, a page on which our search finds no finder pattern at
+// all is not searched by the second engine as well.
+std::optional<PageLook> searchPage(const QImage &image, const LookOptions &options, bool closerLookLeft,
+                                   bool bareIsPlain = false)
 {
     if (image.isNull())
         return std::nullopt;
     TQRDecode decoder;
     QrSymbolReader reader(decoder);
+    reader.SetSecondEngineOnBarePages(!bareIsPlain);
     QImage holder;
     PageLook look;
     const QrReading reading = reader.SearchPage(PixelViewOf(image, holder));
@@ -190,7 +194,7 @@ std::optional<PageLook> lookAtReadPage(const QImage &image, const LookOptions &o
 {
     if (std::min(image.width(), image.height()) < kReadPageSearchShortSide)
         return std::nullopt;
-    return searchPage(image, options, true);
+    return searchPage(image, options, true, true);
 }
 
 void forEachPageIndex(size_t count, int threads, const std::function<void(size_t)> &work)
