@@ -99,10 +99,10 @@ private:
             return;
         }
         PgServer s;
-        const QStringList parts = QString::fromLocal8Bit(info.readAll()).simplified().split(QLatin1Char(' '));
-        for (const QString &part : parts) {
-            const QString name = part.section(QLatin1Char('='), 0, 0);
-            const QString value = part.section(QLatin1Char('='), 1);
+        const QStringList fields = QString::fromLocal8Bit(info.readAll()).simplified().split(QLatin1Char(' '));
+        for (const QString &field : fields) {
+            const QString name = field.section(QLatin1Char('='), 0, 0);
+            const QString value = field.section(QLatin1Char('='), 1);
             if (name == QLatin1String("host"))
                 s.host = value;
             else if (name == QLatin1String("port"))
