@@ -74,7 +74,8 @@ QImage halfSizeJpeg(const QString &path, int pageInFile)
     return pageimage::decodeJpeg(jpeg, *header, decodeSize);
 }
 
-// Searches one image of the page for a symbol with both engines. Finder
+// Searches one image of the page for a symbol: our search, then the second
+// engine where ours reads nothing (see bareIsPlain). Finder
 // patterns that could not be read leave the page undecided when a closer
 // look is still to come (none), and make it a cover seen otherwise. A null
 // image is undecided.
