@@ -283,6 +283,8 @@ bool ChartTable::open(const QString &stationFolder)
     if (read.state == DatabaseLocationRead::State::Unreadable) {
         close();
         where_ = read.path;
+        openFailure_ = OpenFailure::LocationFile;
+        locationProblem_ = read.problem;
         return fail(read.problem);
     }
     return open(read.location, stationFolder);
@@ -292,15 +294,36 @@ bool ChartTable::open(const DatabaseLocation &location, const QString &stationFo
 {
     close();
     lastError_.clear();
+    locationProblem_.clear();
     where_ = displayName(location, stationFolder);
     sql_ = ChartSql(location.server ? ChartBackend::PostgreSQL : ChartBackend::SQLite);
+    openFailure_ = location.server ? OpenFailure::Server : OpenFailure::Table;
     if (!(location.server ? openServer(*location.server) : openSqlite(stationFolder)))
         return false;
+    openFailure_ = OpenFailure::Table;
     QSqlDatabase db = database();
     QString why;
     if (!hasExpectedColumns(db, sql_, &why) || !hasPathIndex(db, sql_, &why) || !isReadable(db, sql_, &why))
         return fail(why);
+    openFailure_ = OpenFailure::None;
     return true;
+}
+
+QString ChartTable::openFailureText() const
+{
+    switch (openFailure_) {
+    case OpenFailure::None:
+        return {};
+    case OpenFailure::LocationFile:
+        return locationProblem_;
+    case OpenFailure::Server:
+        return QStringLiteral("サーバーに接続できません：") + where_;
+    case OpenFailure::Table:
+        if (sql_.backend() == ChartBackend::PostgreSQL)
+            return QStringLiteral("カルテ台帳を開けません：") + where_;
+        return {};
+    }
+    return {};
 }
 
 bool ChartTable::openSqlite(const QString &stationFolder)

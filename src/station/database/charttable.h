@@ -131,6 +131,19 @@ public:
     // system's fixed messages).
     QString lastError() const { return lastError_; }
 
+    // What kept the last open from succeeding.
+    enum class OpenFailure {
+        None,
+        LocationFile, // DatabaseLocation.ini is there but cannot be read
+        Server,       // the server cannot be reached or refuses the connection
+        Table,        // the file or the server's table is not a usable chart table
+    };
+    OpenFailure openFailure() const { return openFailure_; }
+    // What failed, as the station names it to the operator: empty for the
+    // station folder's own file (the fixed message says it all), otherwise
+    // the location file's problem, or the server and what went wrong.
+    QString openFailureText() const;
+
 private:
     bool fail(const QString &reason);
     bool refuse(const QString &reason);
@@ -145,6 +158,8 @@ private:
     std::unique_ptr<QSqlQuery> lookup_; // prepared on first use, dropped on close
     std::function<QDateTime()> clock_;
     QString lastError_;
+    OpenFailure openFailure_ = OpenFailure::None;
+    QString locationProblem_;
 };
 
 // The operator's message for a chart file whose path does not fit the
