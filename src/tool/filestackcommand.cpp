@@ -170,7 +170,8 @@ void writeNumbers(QIODevice &out, const char *what, const std::vector<int> &numb
 int fileStackOnce(const FileStackArgs &args, const TRegistory &settings, int firstVolume,
                   const std::optional<CheckList> &given, QIODevice &out, QIODevice &err, bool *stuck = nullptr)
 {
-    // A dry run files nothing and needs no table.
+    // A dry run files nothing: it goes on without the table when that does
+    // not open.
     ChartTable table;
     if (args.dryRun) {
         if (args.database)

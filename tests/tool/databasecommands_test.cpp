@@ -373,6 +373,30 @@ TEST_F(DatabaseCommands, MigrateDbCopiesEveryRowAsStoredInRowidOrderAndPrintsMat
     EXPECT_EQ(pg.count(), 3);
 }
 
+// Rows go to the server in statements of many rows: two full ones and the
+// rest, still in rowid order and each row whole.
+TEST_F(DatabaseCommands, MigrateDbCopiesATableOfSeveralHundredRows)
+{
+    ASSERT_NO_FATAL_FAILURE(makeBothTables());
+    std::vector<ChartValues> rows;
+    std::vector<qint64> rowIds;
+    for (int i = 0; i < 257; ++i) {
+        rows.push_back(row(1000 + i, i % 3, QStringLiteral("2015-06-%1 08:00:00").arg(1 + i % 28, 2, 10, QLatin1Char('0')),
+                           QStringLiteral("/c/%1.pdf").arg(i),
+                           {QStringLiteral("キー%1").arg(i), i % 2 ? QVariant("") : kNull, "", "", "", "", "", "\\"}));
+        rowIds.push_back(3 * qint64(i) + 1);
+    }
+    {
+        RawConnection sqlite(ChartTable::filePathIn(station));
+        ASSERT_NO_FATAL_FAILURE(insertRows(sqlite.db(), rows, rowIds));
+    }
+    const ToolRun run = vexatool({"migrate-db", "--from", station, "--to", url()});
+    ASSERT_EQ(run.exitCode, 0) << run.errText().toStdString();
+    EXPECT_EQ(run.outText().split('\n', Qt::SkipEmptyParts).value(1).section('\t', 2, 2), "257");
+    PgConnection pg(server());
+    EXPECT_EQ(storedRows(pg.db(), "RowNo"), expectedRows(rows));
+}
+
 TEST_F(DatabaseCommands, MigrateDbRefusesATargetWithRowsOrWithoutTheTableAndLeavesItAsItWas)
 {
     ASSERT_TRUE(succeeded(vexatool({"init-db", station})));

@@ -40,29 +40,86 @@ private:
     bool done_ = false;
 };
 
-QString insertSql()
+// Rows go to the server a hundred to a statement (1200 bound values, far
+// below the server's limit of 65535): one round trip per row would make a
+// large table's copy over a network take many times as long.
+constexpr int kRowsPerInsert = 100;
+
+QString insertSql(int rows)
 {
     QStringList marks;
     for (int i = 0; i < ChartSql::kColumnCount; ++i)
         marks << QStringLiteral("?");
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-        .arg(ChartSql::quotedTable(), ChartSql::columnList(), marks.join(QStringLiteral(", ")));
+    const QString row = QStringLiteral("(%1)").arg(marks.join(QStringLiteral(", ")));
+    QStringList tuples;
+    for (int r = 0; r < rows; ++r)
+        tuples << row;
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+        .arg(ChartSql::quotedTable(), ChartSql::columnList(), tuples.join(QStringLiteral(", ")));
 }
 
-// Binds a source row for the server's columns: the two numbers as
-// integers, every other value as text, NULL as NULL.
-void bindRow(QSqlQuery &insert, const ChartValues &values)
+// Binds a source row for the server's columns from mark `first` on: the
+// two numbers as integers, every other value as text, NULL as NULL.
+void bindRow(QSqlQuery &insert, int first, const ChartValues &values)
 {
     for (int i = 0; i < ChartSql::kColumnCount; ++i) {
         const QVariant &value = values[i];
         if (i < 2)
-            insert.bindValue(i, static_cast<int>(value.toLongLong()));
+            insert.bindValue(first + i, static_cast<int>(value.toLongLong()));
         else if (value.isNull())
-            insert.bindValue(i, QVariant(QMetaType::fromType<QString>()));
+            insert.bindValue(first + i, QVariant(QMetaType::fromType<QString>()));
         else
-            insert.bindValue(i, value.toString());
+            insert.bindValue(first + i, value.toString());
     }
 }
+
+// Sends the rows held back, in their order, with one statement; the full
+// batches' statement is prepared once.
+class BatchedInsert {
+public:
+    explicit BatchedInsert(const QSqlDatabase &db) : full_(db), db_(db) {}
+
+    bool add(const ChartValues &values)
+    {
+        rows_.push_back(values);
+        return int(rows_.size()) < kRowsPerInsert || flush();
+    }
+
+    bool flush()
+    {
+        if (rows_.empty())
+            return true;
+        const bool isFull = int(rows_.size()) == kRowsPerInsert;
+        if (isFull && !prepared_) {
+            if (!full_.prepare(insertSql(kRowsPerInsert)))
+                return fail(full_);
+            prepared_ = true;
+        }
+        QSqlQuery rest(db_);
+        QSqlQuery &insert = isFull ? full_ : rest;
+        if (!isFull && !insert.prepare(insertSql(int(rows_.size()))))
+            return fail(insert);
+        for (std::size_t r = 0; r < rows_.size(); ++r)
+            bindRow(insert, int(r) * ChartSql::kColumnCount, rows_[r]);
+        rows_.clear();
+        return insert.exec() || fail(insert);
+    }
+
+    QString error() const { return error_; }
+
+private:
+    bool fail(const QSqlQuery &q)
+    {
+        error_ = describe(q.lastError());
+        return false;
+    }
+
+    QSqlQuery full_;
+    QSqlDatabase db_;
+    bool prepared_ = false;
+    std::vector<ChartValues> rows_;
+    QString error_;
+};
 
 } // namespace
 
@@ -139,24 +196,19 @@ ChartCopy copyChartRows(ChartTable &source, ChartTable &target)
     }
 
     {
-        QSqlQuery insert(to);
-        if (!insert.prepare(insertSql()))
-            return failed(describe(insert.lastError()));
-        QString insertError;
+        BatchedInsert insert(to);
+        bool sent = true;
         const std::optional<qint64> copied = scanChartRows(
             source, allRowsSelection(),
             [&](qint64, const ChartValues &values) {
-                bindRow(insert, values);
-                if (insert.exec())
-                    return true;
-                insertError = describe(insert.lastError());
-                return false;
+                sent = insert.add(values);
+                return sent;
             },
             &error);
         if (!copied)
             return failed(error);
-        if (!insertError.isEmpty())
-            return failed(insertError);
+        if (!sent || !insert.flush())
+            return failed(insert.error());
     }
 
     // Both read afresh, the target from the server within the transaction:
