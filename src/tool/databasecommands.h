@@ -61,7 +61,8 @@ int runMigrateDbCommand(const QStringList &args, QIODevice &out, QIODevice &err)
 // keys (each key's text contained in its column, ASCII letters without
 // case, % and _ as wildcards; all keys given must match), within the
 // patient numbers given, in the order they were filed; no key and no
-// --pidno: every row. One line a row, the twelve columns tab-separated in
+// --pidno: every row. The table is the one of URL, else the one the station
+// folder DIR (default: the folder of the programs) names. One line a row, the twelve columns tab-separated in
 // table order, with \\ \t \n \r for a backslash, tab, line feed and
 // carriage return in a value and \N for a NULL (chartrows.h). Exit 0 with
 // rows, 1 when none match ("該当なし。" on the error output) or the table
