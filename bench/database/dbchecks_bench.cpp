@@ -245,7 +245,12 @@ void BM_ExistenceCheckWindow(benchmark::State &state)
 void BM_KeywordSearchFew(benchmark::State &state)
 {
     ChartQuery query(g_work);
-    const auto selection = keywordSelection({QString(), QStringLiteral("検査1234")});
+    // The keys are matched as the table's back-end writes it, as the search window does.
+    if (!query.ensureOpen()) {
+        state.SkipWithError("the chart table does not open");
+        return;
+    }
+    const auto selection = keywordSelection({QString(), QStringLiteral("検査1234")}, query.sql());
     for (auto _ : state) {
         query.select(*selection);
         benchmark::DoNotOptimize(query.model().rowCount());
@@ -257,7 +262,12 @@ void BM_KeywordSearchFew(benchmark::State &state)
 void BM_KeywordSearchMany(benchmark::State &state)
 {
     ChartQuery query(g_work);
-    const auto selection = keywordSelection({QStringLiteral("内科")});
+    // The keys are matched as the table's back-end writes it, as the search window does.
+    if (!query.ensureOpen()) {
+        state.SkipWithError("the chart table does not open");
+        return;
+    }
+    const auto selection = keywordSelection({QStringLiteral("内科")}, query.sql());
     for (auto _ : state) {
         query.select(*selection);
         benchmark::DoNotOptimize(query.model().rowCount());

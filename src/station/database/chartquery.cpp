@@ -74,6 +74,15 @@ ChartSelection patientsThroughSelection(qint32 first, qint32 last)
     return make(QStringLiteral("Pidno >= ? AND Pidno <= ?"), {first, last});
 }
 
+ChartSelection bothSelections(const ChartSelection &a, const ChartSelection &b)
+{
+    if (a.condition.isEmpty())
+        return b;
+    if (b.condition.isEmpty())
+        return a;
+    return make(QStringLiteral("(%1) AND (%2)").arg(a.condition, b.condition), a.values + b.values);
+}
+
 bool runSelection(QSqlQuery &query, const QString &sql, const QVariantList &values)
 {
     if (!query.prepare(sql))

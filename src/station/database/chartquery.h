@@ -42,6 +42,8 @@ ChartSelection patientSelection(qint32 pidno);
 ChartSelection patientsBelowSelection(qint32 first, qint32 last);
 // first <= Pidno <= last.
 ChartSelection patientsThroughSelection(qint32 first, qint32 last);
+// Rows that both selections select.
+ChartSelection bothSelections(const ChartSelection &a, const ChartSelection &b);
 
 // Runs a prepared selection on a connection; the query is forward-only
 // unless asked otherwise. False (with the query's error) when it fails.
