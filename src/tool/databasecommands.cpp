@@ -69,6 +69,10 @@ std::optional<DatabaseLocation> serverLocation(const char *command, const QStrin
 bool openChartTable(ChartTable &table, const std::optional<DatabaseLocation> &given, const QString &stationDir,
                     const char *command, QIODevice &err)
 {
+    // A table another station holds is waited for; the wait is said once.
+    table.setBusyNotice([&err, command] {
+        writeLine(err, QString::fromLatin1(command) + QStringLiteral(": ") + chartTableBusyText());
+    });
     if (given ? table.open(*given, stationDir) : table.open(stationDir))
         return true;
     failed(err, command, QStringLiteral("カルテ台帳を開けません：") + table.where());
