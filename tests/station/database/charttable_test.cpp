@@ -19,8 +19,11 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <optional>
+#include <thread>
 #include <vector>
 
 using vexa::ChartBackend;
@@ -465,6 +468,76 @@ TEST_P(ChartTableTest, AFailedAppendKeepsTheStoreClosedAfterTheCauseHasGone)
     // A store that was never opened refuses too.
     ChartTable never;
     EXPECT_FALSE(never.append(row(7, 0, u("/x.pdf"))));
+}
+
+namespace {
+
+// Another connection, on a thread of its own, holds the table from now
+// until it lets go after the given time.
+class HeldTable {
+public:
+    HeldTable(std::function<std::unique_ptr<RawConnection>()> connect, QStringList hold, int forMs)
+    {
+        std::future<void> isTaken = taken_.get_future();
+        thread_ = std::thread([this, connect = std::move(connect), hold, forMs] {
+            const auto other = connect();
+            other->exec(hold);
+            taken_.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(forMs));
+            other->exec({QStringLiteral("ROLLBACK")});
+        });
+        isTaken.wait();
+    }
+    ~HeldTable() { thread_.join(); }
+    HeldTable(const HeldTable &) = delete;
+    HeldTable &operator=(const HeldTable &) = delete;
+
+private:
+    std::promise<void> taken_;
+    std::thread thread_;
+};
+
+} // namespace
+
+TEST_P(ChartTableTest, ATableHeldForAMomentIsWaitedForWithOneNotice)
+{
+    ASSERT_TRUE(create());
+    ChartTable table;
+    ASSERT_TRUE(open(table));
+    int notices = 0;
+    table.setBusyNotice([&notices] { ++notices; });
+    const auto connect = [this] { return raw(); };
+    constexpr int kHeldMs = 1500;
+
+    QElapsedTimer waited;
+    {
+        HeldTable held(connect, holdTableSql(), kHeldMs);
+        waited.start();
+        EXPECT_TRUE(table.append(row(11, 0, u("/waited.pdf")))) << table.lastError().toStdString();
+        EXPECT_GE(waited.elapsed(), kHeldMs - 200);
+    }
+    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(table.isOpen());
+
+    notices = 0;
+    {
+        HeldTable held(connect, holdTableSql(), kHeldMs);
+        waited.restart();
+        qint64 rowId = -1;
+        EXPECT_EQ(table.lookUpPath(u("/waited.pdf"), &rowId), ChartTable::Lookup::Found)
+            << table.lastError().toStdString();
+        EXPECT_GE(waited.elapsed(), kHeldMs - 200);
+        EXPECT_GT(rowId, 0);
+    }
+    EXPECT_EQ(notices, 1);
+
+    // A table that is not held is no reason for a notice.
+    notices = 0;
+    EXPECT_TRUE(table.append(row(11, 1, u("/free.pdf"))));
+    EXPECT_EQ(table.lookUpPath(u("/free.pdf")), ChartTable::Lookup::Found);
+    EXPECT_EQ(notices, 0);
+    EXPECT_EQ(raw()->column(QStringLiteral("SELECT FilePath FROM \"VexaFileDB.db\" ORDER BY %1").arg(sql().rowKey())),
+              QStringList({"/waited.pdf", "/free.pdf"}));
 }
 
 TEST_P(ChartTableTest, TextsAreStoredVerbatimAndNeverRunAsSql)
