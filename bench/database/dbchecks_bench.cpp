@@ -245,7 +245,11 @@ void BM_ExistenceCheckWindow(benchmark::State &state)
 void BM_KeywordSearchFew(benchmark::State &state)
 {
     ChartQuery query(g_work);
-    const auto selection = keywordSelection({QString(), QStringLiteral("検査1234")});
+    if (!query.ensureOpen()) {
+        state.SkipWithError(qPrintable(query.lastError()));
+        return;
+    }
+    const auto selection = keywordSelection({QString(), QStringLiteral("検査1234")}, query.sql());
     for (auto _ : state) {
         query.select(*selection);
         benchmark::DoNotOptimize(query.model().rowCount());
@@ -257,7 +261,11 @@ void BM_KeywordSearchFew(benchmark::State &state)
 void BM_KeywordSearchMany(benchmark::State &state)
 {
     ChartQuery query(g_work);
-    const auto selection = keywordSelection({QStringLiteral("内科")});
+    if (!query.ensureOpen()) {
+        state.SkipWithError(qPrintable(query.lastError()));
+        return;
+    }
+    const auto selection = keywordSelection({QStringLiteral("内科")}, query.sql());
     for (auto _ : state) {
         query.select(*selection);
         benchmark::DoNotOptimize(query.model().rowCount());
