@@ -140,10 +140,11 @@ inline QSqlDatabase openPg(const PgServer &server, const QString &connectionName
 
 // A database of its own for one test, made on the cluster and dropped
 // afterwards, so that tests running side by side never see each other's
-// tables.
+// tables. Options are added to CREATE DATABASE as they are (e.g. another
+// collation: "TEMPLATE template0 LOCALE_PROVIDER icu ICU_LOCALE 'ja-JP'").
 class PgTestDatabase {
 public:
-    explicit PgTestDatabase(const PgServer &admin)
+    explicit PgTestDatabase(const PgServer &admin, const QString &options = QString())
         : admin_(admin),
           name_(QStringLiteral("vexa_") + QUuid::createUuid().toString(QUuid::Id128))
     {
@@ -151,7 +152,7 @@ public:
         {
             QSqlDatabase db = openPg(admin_, connection);
             QSqlQuery q(db);
-            made_ = db.isOpen() && q.exec(QStringLiteral("CREATE DATABASE %1").arg(name_));
+            made_ = db.isOpen() && q.exec(QStringLiteral("CREATE DATABASE %1 %2").arg(name_, options));
             if (!made_)
                 why_ = db.isOpen() ? q.lastError().text() : db.lastError().text();
         }

@@ -180,7 +180,7 @@ std::optional<qint64> ChartQuery::scanPaths(const ChartSelection &selection,
 
 bool ChartQuery::run(QSqlQuery &query, const QString &sql, const QVariantList &values)
 {
-    if (!query.prepare(sql))
+    if (!store_.preparePatiently(query, sql))
         return false;
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values[i]);

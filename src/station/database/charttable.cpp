@@ -412,7 +412,7 @@ bool ChartTable::append(const ChartRow &row)
     QSqlQuery q(QSqlDatabase::database(connectionName_, false));
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(ChartSql::quotedTable(), ChartSql::columnList(), marks.join(QStringLiteral(", ")));
-    if (!q.prepare(sql))
+    if (!preparePatiently(q, sql))
         return fail(describe(q.lastError()));
     q.addBindValue(row.pidno);
     q.addBindValue(row.subNo);
@@ -432,7 +432,7 @@ ChartTable::Lookup ChartTable::lookUpPath(const QString &path, qint64 *rowId)
     if (!lookup_) {
         auto q = std::make_unique<QSqlQuery>(QSqlDatabase::database(connectionName_, false));
         q->setForwardOnly(true);
-        if (!q->prepare(sql_.lookUpPath())) {
+        if (!preparePatiently(*q, sql_.lookUpPath())) {
             lastError_ = describe(q->lastError());
             return Lookup::Failed;
         }
@@ -470,18 +470,28 @@ std::optional<qint64> ChartTable::rowCount()
     if (!isOpen())
         return std::nullopt;
     QSqlQuery q(QSqlDatabase::database(connectionName_, false));
-    if (!q.prepare(QStringLiteral("SELECT count(*) FROM %1").arg(ChartSql::quotedTable())) || !execPatiently(q)
-        || !q.next())
+    if (!preparePatiently(q, QStringLiteral("SELECT count(*) FROM %1").arg(ChartSql::quotedTable()))
+        || !execPatiently(q) || !q.next())
         return std::nullopt;
     return q.value(0).toLongLong();
 }
 
 bool ChartTable::execPatiently(QSqlQuery &query)
 {
+    return patiently(query, [&query] { return query.exec(); });
+}
+
+bool ChartTable::preparePatiently(QSqlQuery &query, const QString &statement)
+{
+    return patiently(query, [&query, &statement] { return query.prepare(statement); });
+}
+
+bool ChartTable::patiently(QSqlQuery &query, const std::function<bool()> &attempt)
+{
     QElapsedTimer waited;
     waited.start();
     bool told = false;
-    while (!query.exec()) {
+    while (!attempt()) {
         if (!sql_.isBusy(query.lastError()) || waited.elapsed() >= kBusyPatienceMs)
             return false;
         if (!told && busyNotice_)

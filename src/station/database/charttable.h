@@ -113,8 +113,12 @@ public:
     // Runs a statement, and again while another connection holds the table
     // (sql().isBusy), for at most kBusyPatienceMs in all. The first time it
     // has to wait, the busy notice is given, so that a window can say so.
-    // prepare() is left to the caller; the result is exec()'s.
+    // The result is exec()'s.
     bool execPatiently(QSqlQuery &query);
+    // Prepares a statement in the same way: the server takes its lock on the
+    // table already while it prepares, so a table held there keeps the
+    // preparation waiting too. The result is prepare()'s.
+    bool preparePatiently(QSqlQuery &query, const QString &statement);
     void setBusyNotice(std::function<void()> notice);
 
     // The moment stored in CreateDateTime; local time by default.
@@ -147,6 +151,8 @@ public:
 private:
     bool fail(const QString &reason);
     bool refuse(const QString &reason);
+
+    bool patiently(QSqlQuery &query, const std::function<bool()> &attempt);
 
     bool openSqlite(const QString &stationFolder);
     bool openServer(const PgAddress &server);
