@@ -147,8 +147,8 @@ bool fillSqlite(const Station &station, QString *why)
     return true;
 }
 
-// The server's table, filled with multi-row INSERTs (one statement per row
-// would be the slow part of the run), then analysed as the server's
+// The server's table, filled with multi-row INSERTs (a statement per row
+// would cost a round trip to the server each), then analysed as the server's
 // autovacuum would do a little later on a live table.
 bool fillServer(const Station &station, const DatabaseLocation &location, QString *why)
 {
@@ -324,6 +324,27 @@ void bareCount(benchmark::State &state, const Backend &backend, const Station &s
     }
 }
 
+// The search's own select, every row read: not a target, but it tells how
+// much of a search goes into reading its rows rather than finding them
+// (the server's driver reads the whole result at once; SQLite's model
+// reads the first rows only).
+void bareSelectWhole(benchmark::State &state, const Backend &backend, const Station &station, const char *column,
+                     const QString &text)
+{
+    ChartTable table;
+    if (!openOrSkip(state, table, backend, station))
+        return;
+    for (auto _ : state) {
+        QSqlQuery q(table.database());
+        runSelection(q, table.sql().select(ChartSql::columnList(), table.sql().containsCondition(QLatin1String(column))),
+                     {text});
+        int rows = 0;
+        while (q.next())
+            ++rows;
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
 // ------------------------------------------------------------ the checks
 
 void registrationWalkCore(benchmark::State &state, const Backend &backend, const Station &station)
@@ -413,6 +434,7 @@ void registerChecks(const Backend &backend, const Station &station)
     });
     add("BareCountMany", [b, s](benchmark::State &st) { bareCount(st, *b, *s, "Key1", QStringLiteral("内科")); });
     add("KeywordSearchMany", [b, s](benchmark::State &st) { keywordSearch(st, *b, *s, {QStringLiteral("内科")}); });
+    add("SelectWholeMany", [b, s](benchmark::State &st) { bareSelectWhole(st, *b, *s, "Key1", QStringLiteral("内科")); });
 }
 
 // One line of scripts/bench.sh's summary; "-" (missed) when a figure is
@@ -450,11 +472,14 @@ void printCheckRatios(const Backend &backend, const RatioReporter &times)
     timeRatio(backend, "existence check (window) / scan + stat", t("ExistenceCheckWindow"), t("BareScanAndStat"));
     timeRatio(backend, "keyword search, 11 rows / count(*) LIKE", t("KeywordSearchFew"), t("BareCountFew"));
     timeRatio(backend, "keyword search, 10% of rows / count(*) LIKE", t("KeywordSearchMany"), t("BareCountMany"));
+    if (t("SelectWholeMany") && t("BareCountMany"))
+        std::printf("%s: the search's select with every row read takes %.2f x the count (for comparison only)\n",
+                    qPrintable(backend.label), *t("SelectWholeMany") / *t("BareCountMany"));
 }
 
 // ------------------------------------------------------------ appends from two processes
 
-// A child's rows are told apart by their first key.
+// Each child's rows carry its tag as their first key.
 ChartRow appendedRow(const QString &work, const QString &tag, int i)
 {
     ChartRow row;
