@@ -652,7 +652,8 @@ std::optional<PgAddress> clusterOf(const QString &folder, QString *why)
 }
 
 const char *const kUsage = "usage: dbchecks_bench --work=EMPTY_FOLDER [--files=N] [--append-rows=N]\n"
-                           "                      [--pg-dir=FOLDER_OF_pg-test-cluster.sh] [benchmark options]\n";
+                           "                      [--server-append-rows=N] [--pg-dir=FOLDER_OF_pg-test-cluster.sh]\n"
+                           "                      [benchmark options]\n";
 
 } // namespace
 
@@ -661,7 +662,11 @@ int main(int argc, char **argv)
     // Our own options first; the rest belongs to the benchmark library.
     QString work, pgDir, server, tag;
     int files = 100000;
+    // Rows per appending process. The server takes them some hundred times
+    // faster than the SQLite file commits them, so it gets more, or its
+    // runs would be too short to time.
     int appendRows = 2000;
+    int serverAppendRows = 20000;
     bool child = false;
     bool pgAsked = false;
     std::vector<char *> rest;
@@ -673,6 +678,8 @@ int main(int argc, char **argv)
             files = arg.mid(8).toInt();
         else if (arg.startsWith(QLatin1String("--append-rows=")))
             appendRows = arg.mid(14).toInt();
+        else if (arg.startsWith(QLatin1String("--server-append-rows=")))
+            serverAppendRows = arg.mid(21).toInt();
         else if (arg.startsWith(QLatin1String("--pg-dir="))) {
             pgDir = arg.mid(9);
             pgAsked = true;
@@ -694,7 +701,7 @@ int main(int argc, char **argv)
     }
     QApplication app(restCount, rest.data());
     benchmark::Initialize(&restCount, rest.data());
-    if (work.isEmpty() || files <= 0 || appendRows <= 0) {
+    if (work.isEmpty() || files <= 0 || appendRows <= 0 || serverAppendRows <= 0) {
         std::fprintf(stderr, "%s", kUsage);
         return 2;
     }
@@ -750,11 +757,12 @@ int main(int argc, char **argv)
     // turns, each waiting in SQLite's busy handler and in execPatiently, so
     // together they may be slower than one alone, but not by half. The
     // server takes both at once and should lose nothing by it.
-    std::printf("\nappends through ChartTable::append, %d rows per process\n", appendRows);
+    std::printf("\nappends through ChartTable::append, %d rows per process (%d on the server)\n", appendRows,
+                serverAppendRows);
     std::fflush(stdout);
     measureAppends(sqlite, station, appendRows, "0.5");
     if (haveServer) {
-        measureAppends(serverBackend, station, appendRows, "0.8");
+        measureAppends(serverBackend, station, serverAppendRows, "0.8");
     } else {
         ratioLine(QStringLiteral("server, appends: two processes / one alone (rows/s)"), std::nullopt, ">=", "0.8");
         ratioLine(QStringLiteral("server, appends: rows missing, one and two processes"), std::nullopt, "<=", "0");
