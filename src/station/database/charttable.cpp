@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -13,6 +14,11 @@
 #include <QUrl>
 #include <QUuid>
 #include <QVariant>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
 
 namespace vexa {
 
@@ -166,6 +172,28 @@ bool createOn(QSqlDatabase &db, const ChartSql &sql, const QString &where, QStri
         return false;
     }
     return true;
+}
+
+// SQLite's own busy wait looks again after ever longer sleeps, up to 100 ms
+// apart. A station that writes row after row lets go of the file for a
+// moment only between its writes, so another station looking that seldom
+// could wait out its whole patience without once finding the file free.
+// Looking every millisecond, for the same second in all, gives it its turn.
+int lookAgainSoon(void *, int attempts)
+{
+    if (attempts >= kBusyTimeoutMs)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
+
+void waitBrieflyWhileBusy(QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return;
+    if (sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData()))
+        sqlite3_busy_handler(connection, lookAgainSoon, nullptr);
 }
 
 // The connection of a name, made anew when it was made for the other driver.
@@ -344,6 +372,7 @@ bool ChartTable::openSqlite(const QString &stationFolder)
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
     if (!db.open())
         return fail(describe(db.lastError()));
+    waitBrieflyWhileBusy(db);
     return true;
 }
 

@@ -24,12 +24,12 @@ using vexa::test::ChartBackendTest;
 
 namespace {
 
-// Rows each child appends. SQLite lets one writer in at a time, and a child
-// may well wait out the other's whole run (its busy wait keeps missing the
-// moments between the other's commits); that run must stay well inside the
-// busy timeout and patience of the waiting child's append, even on a busy
-// machine. The server's inserts do not wait for each other.
-int rowsPerChild(ChartBackend backend) { return backend == ChartBackend::SQLite ? 100 : 200; }
+// Rows each child appends, back to back: far more contention than stations
+// that write one row a save. SQLite lets one writer in at a time; the
+// waiting child must still get its turns between the other's commits
+// rather than wait out the other's whole run. The server's inserts do not
+// wait for each other.
+constexpr int kRowsPerChild = 300;
 constexpr int kChildWaitMs = 60000;
 
 class ConcurrentAppend : public ChartBackendTest {};
@@ -53,7 +53,7 @@ TEST_P(ConcurrentAppend, TwoProcessesAppendingAtOnceLoseNoRowAndDoubleNone)
     ChartTable reader;
     ASSERT_TRUE(reader.open(folder())) << reader.lastError().toStdString();
 
-    const int rows = rowsPerChild(GetParam());
+    const int rows = kRowsPerChild;
     std::array<Child, 2> children;
     children[0].first = 1;
     children[1].first = rows + 1;
@@ -136,8 +136,9 @@ TEST_P(ConcurrentAppend, TwoProcessesAppendingAtOnceLoseNoRowAndDoubleNone)
     std::vector<int> ofSecond;
     std::copy_if(order.begin(), order.end(), std::back_inserter(ofSecond), [rows](int n) { return n > rows; });
     EXPECT_TRUE(std::is_sorted(ofSecond.begin(), ofSecond.end()));
-    // On the server the two filed side by side, so their rows are mixed.
-    if (onServer()) {
+    // The two filed side by side, each getting its turns (on SQLite too,
+    // where one writer at a time is let in), so their rows are mixed.
+    {
         const auto firstA = std::find_if(order.begin(), order.end(), [rows](int n) { return n <= rows; });
         const auto firstB = std::find_if(order.begin(), order.end(), [rows](int n) { return n > rows; });
         const auto lastA = std::find_if(order.rbegin(), order.rend(), [rows](int n) { return n <= rows; }).base() - 1;
