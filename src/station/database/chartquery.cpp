@@ -128,6 +128,8 @@ bool ChartQuery::select(const ChartSelection &selection)
         lastError_ = rowsQuery.lastError().text();
         return false;
     }
+    // The server's driver has the whole result, and says how many rows.
+    const int known = rowsQuery.size();
     model_.setQuery(std::move(rowsQuery));
     if (model_.lastError().isValid()) {
         lastError_ = model_.lastError().text();
@@ -138,6 +140,10 @@ bool ChartQuery::select(const ChartSelection &selection)
     // that is counted by the store, without reading every row.
     if (!model_.canFetchMore()) {
         count_ = model_.rowCount();
+        return true;
+    }
+    if (known >= 0) {
+        count_ = known;
         return true;
     }
     QSqlQuery counter(store_.database());
