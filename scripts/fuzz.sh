@@ -19,7 +19,7 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
     exit 2
 fi
 build="$root/build-fuzz"
-harnesses=(dicom qrplane qrimage csvline printedlist viewerfile settingsfile listfile pageimage multipage)
+harnesses=(dicom qrplane qrimage csvline printedlist viewerfile settingsfile listfile databaselocation pageimage multipage)
 if [ -n "${VEXA_FUZZ_ONLY:-}" ]; then
     read -r -a harnesses <<<"$VEXA_FUZZ_ONLY"
 fi

@@ -6,6 +6,7 @@
 //   vexa_makeseeds OUTDIR
 #include "common/fuzzkeys.h"
 #include "cover/qrencode/qrencoder.h"
+#include "database/databaselocation.h"
 #include "database/listfile.h"
 #include "dicombuilder.h"
 #include "support/multipagefiles.h"
@@ -413,6 +414,19 @@ void printedListSeeds(SeedWriter &w)
     w.put("printedlist", "bad-line", "52\n100000000\n0x10\n-5\n");
 }
 
+// Where the chart table is, as the station writes it and as a person edits
+// it, and a URL with a password in it.
+void databaseLocationSeeds(SeedWriter &w)
+{
+    vexa::DatabaseLocation server;
+    server.server = vexa::PgAddress{QStringLiteral("/run/postgresql"), 5433, QStringLiteral("カルテ"),
+                                    QStringLiteral("受付")};
+    w.put("databaselocation", "server", vexa::databaseLocationBytes(server));
+    w.put("databaselocation", "sqlite", vexa::databaseLocationBytes(vexa::DatabaseLocation{}));
+    w.put("databaselocation", "edited", "\xEF\xBB\xBF# clinic\r\n\r\n database = postgres://vexa@[::1]/c%20d \r\n");
+    w.put("databaselocation", "password", "Database=postgresql://vexa:pw@db:65536/a/b?x\nDatabase=sqlite\n");
+}
+
 void listSeeds(SeedWriter &w, const QString &scratch)
 {
     const QStringList keywords = {QStringLiteral("胃カメラ"), QStringLiteral("血液検査"), QString(),
@@ -617,6 +631,7 @@ int main(int argc, char **argv)
     qrSeeds(w);
     csvSeeds(w);
     printedListSeeds(w);
+    databaseLocationSeeds(w);
     listSeeds(w, scratch);
     settingsSeeds(w, scratch);
     viewerSeeds(w, scratch);

@@ -2,14 +2,12 @@
 
 #include "toolcommand.h"
 
-#include "database/charttable.h"
 #include "folders/pathstring.h"
 #include "folders/patientnumber.h"
 #include "settings/registory.h"
 #include "settings/registryfilebackend.h"
 #include "text/wholenumber.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace vexa::tool {
@@ -34,20 +32,6 @@ void loadSettings(TRegistory &settings, const QString &file, QIODevice &err)
                            + QStringLiteral("; defaults in use"));
         break;
     }
-}
-
-int runInitDbCommand(const QStringList &args, QIODevice &out, QIODevice &err)
-{
-    if (args.size() > 1 || (!args.isEmpty() && args[0].startsWith(QLatin1String("--"))))
-        return writeUsage(err, kInitDbUsage[0]);
-    const QString folder = args.isEmpty() ? QCoreApplication::applicationDirPath() : args[0];
-    QString error;
-    if (!ChartTable::create(folder, &error)) {
-        writeLine(err, QStringLiteral("init-db: ") + error);
-        return 1;
-    }
-    writeLine(out, ChartTable::filePathIn(folder));
-    return 0;
 }
 
 int runFolderCommand(const QStringList &args, QIODevice &out, QIODevice &err)

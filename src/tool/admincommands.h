@@ -1,6 +1,7 @@
 #pragma once
 // The administration commands of vexatool (see toolcommand.h for how a
-// command is run and what its exit codes mean).
+// command is run and what its exit codes mean); those on the chart table
+// are in databasecommands.h.
 #include <QStringList>
 
 class QIODevice;
@@ -14,11 +15,6 @@ namespace vexa::tool {
 // Loads the settings from a file, telling on err when they fell back to
 // their defaults, as the station would silently do.
 void loadSettings(TRegistory &settings, const QString &file, QIODevice &err);
-
-// init-db [DIR]: makes the chart table and its index in DIR (default: the
-// folder of the programs); refuses when a table exists.
-inline constexpr const char *kInitDbUsage[] = {"init-db [DIR]"};
-int runInitDbCommand(const QStringList &args, QIODevice &out, QIODevice &err);
 
 // folder [--base DIR] [--frontN T] [--backN T]... NUMBER: the patient's
 // folder. Values not given come from the current user's settings.

@@ -1,6 +1,7 @@
 #include "filestackcommand.h"
 
 #include "admincommands.h"
+#include "databasecommands.h"
 #include "toolcommand.h"
 
 #include "cover/csvline.h"
@@ -34,6 +35,8 @@ namespace {
 
 struct FileStackArgs {
     QString stationDir;
+    std::optional<QString> databaseUrl;
+    std::optional<DatabaseLocation> database; // nothing: the one the station folder names
     QString scannerDir;
     QString reviewDir;
     QString patientList;
@@ -77,6 +80,8 @@ std::optional<FileStackArgs> parseArgs(const QStringList &args)
         const QString value = args[++i];
         if (arg == QLatin1String("--station-dir"))
             parsed.stationDir = value;
+        else if (arg == QLatin1String("--database") && !parsed.databaseUrl)
+            parsed.databaseUrl = value;
         else if (arg == QLatin1String("--scanner-dir"))
             parsed.scannerDir = value;
         else if (arg == QLatin1String("--review-dir"))
@@ -165,9 +170,15 @@ void writeNumbers(QIODevice &out, const char *what, const std::vector<int> &numb
 int fileStackOnce(const FileStackArgs &args, const TRegistory &settings, int firstVolume,
                   const std::optional<CheckList> &given, QIODevice &out, QIODevice &err, bool *stuck = nullptr)
 {
+    // A dry run files nothing: it goes on without the table when that does
+    // not open.
     ChartTable table;
-    if (!table.open(args.stationDir) && !args.dryRun) {
-        writeLine(err, QStringLiteral("file-stack: カルテ台帳を開けません：") + ChartTable::filePathIn(args.stationDir));
+    if (args.dryRun) {
+        if (args.database)
+            table.open(*args.database, args.stationDir);
+        else
+            table.open(args.stationDir);
+    } else if (!openChartTable(table, args.database, args.stationDir, "file-stack", err)) {
         return 1;
     }
     // A second run on the folder says it is busy and ends rather than wait:
@@ -262,6 +273,11 @@ int runFileStackCommand(const QStringList &argList, QIODevice &out, QIODevice &e
     if (!parsed)
         return writeUsage(err, kFileStackUsage[0]);
     FileStackArgs args = *parsed;
+    if (args.databaseUrl) {
+        args.database = serverLocation("file-stack", *args.databaseUrl, err);
+        if (!args.database)
+            return 1;
+    }
     keepPageBuffersInTheHeap();
 
     TRegistory settings;

@@ -13,10 +13,12 @@ namespace vexa::tool {
 // for a value there is none of), and after a renumbered volume the note;
 // with a patient list the lines "not-in-stack", "twice" and "not-listed"
 // with a patient number each. Exit 0 when every chart was filed, 1 when
-// anything went to review or failed, or the folder is busy.
+// anything went to review or failed, or the folder is busy. The rows go to
+// the table of --database URL when given, else to the one the station
+// folder names (databasecommands.h).
 inline constexpr const char *kFileStackUsage[] = {
-    "file-stack [--station-dir DIR] [--scanner-dir DIR] [--review-dir DIR] [--patient-list FILE]\n"
-    "[--leave-out-blank] [--dry-run] [--watch [--interval SECONDS]]"};
+    "file-stack [--station-dir DIR] [--database URL] [--scanner-dir DIR] [--review-dir DIR]\n"
+    "[--patient-list FILE] [--leave-out-blank] [--dry-run] [--watch [--interval SECONDS]]"};
 int runFileStackCommand(const QStringList &args, QIODevice &out, QIODevice &err);
 
 } // namespace vexa::tool

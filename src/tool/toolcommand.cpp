@@ -1,6 +1,7 @@
 #include "toolcommand.h"
 
 #include "admincommands.h"
+#include "databasecommands.h"
 #include "dicomcommand.h"
 #include "filestackcommand.h"
 #include "pdfcommand.h"
@@ -18,6 +19,9 @@ namespace {
 // core one. The DICOM drawing and the PDF pages do need one.
 const ToolCommand kCommands[] = {
     {"init-db", kInitDbUsage, runInitDbCommand, false},
+    {"use-database", kUseDatabaseUsage, runUseDatabaseCommand, false},
+    {"migrate-db", kMigrateDbUsage, runMigrateDbCommand, false},
+    {"search", kSearchUsage, runSearchCommand, false},
     {"folder", kFolderUsage, runFolderCommand, false},
     {"settings", kSettingsUsage, runSettingsCommand, false},
     {"dicom", kDicomUsage, runDicomCommand, true},

@@ -1,9 +1,13 @@
 #pragma once
-// A plain second connection to a chart table file, as another program (or
-// an earlier run of the station) would have: to set rows up behind the
-// code's back, to hold a lock, and to read what was really stored. Every
-// statement must succeed; one that fails fails the test, so that a broken
-// query never reads as "no rows".
+// A plain second connection to a chart table, as another program (or an
+// earlier run of the station, or another station) would have: to set rows
+// up behind the code's back, to hold a lock, and to read what was really
+// stored. It opens the SQLite file itself, or the database on a PostgreSQL
+// server. Every statement must succeed; one that fails fails the test, so
+// that a broken query never reads as "no rows".
+#include "database/chartsql.h"
+#include "database/databaselocation.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -18,11 +22,25 @@ namespace vexa::test {
 
 class RawConnection {
 public:
-    explicit RawConnection(const QString &databaseFile) : name_(QUuid::createUuid().toString())
+    // The SQLite file (made when missing, as SQLite does).
+    explicit RawConnection(const QString &databaseFile)
+        : name_(QUuid::createUuid().toString()), backend_(ChartBackend::SQLite)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         db.setDatabaseName(databaseFile);
         EXPECT_TRUE(db.open()) << databaseFile.toStdString() << ": " << db.lastError().text().toStdString();
+    }
+    // The database on a server, with none of the settings of the code's own
+    // connection: a statement waits for a lock as long as it takes.
+    explicit RawConnection(const PgAddress &server)
+        : name_(QUuid::createUuid().toString()), backend_(ChartBackend::PostgreSQL)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
+        db.setHostName(server.host);
+        db.setPort(server.port);
+        db.setUserName(server.user);
+        db.setDatabaseName(server.database);
+        EXPECT_TRUE(db.open()) << server.host.toStdString() << " " << server.database.toStdString() << ": " << db.lastError().text().toStdString();
     }
     ~RawConnection()
     {
@@ -33,6 +51,7 @@ public:
     RawConnection &operator=(const RawConnection &) = delete;
 
     QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
+    ChartBackend backend() const { return backend_; }
 
     // Runs the statements in order (call with ASSERT_NO_FATAL_FAILURE where
     // the rest of the test depends on them).
@@ -65,6 +84,7 @@ public:
 
 private:
     QString name_;
+    ChartBackend backend_;
 };
 
 } // namespace vexa::test

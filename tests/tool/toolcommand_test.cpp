@@ -13,7 +13,11 @@ namespace {
 const QByteArray kOverview =
     "usage: vexatool COMMAND [ARGS]\n"
     "commands:\n"
-    "  init-db [DIR]\n"
+    "  init-db [--database URL] [DIR]\n"
+    "  use-database --station-dir DIR (URL | sqlite)\n"
+    "  migrate-db --from DIR --to URL\n"
+    "  search [--database URL | --station-dir DIR] [--pidno N|FROM-TO]\n"
+    "      [--key1 TEXT] ... [--key8 TEXT]\n"
     "  folder [--base DIR] [--front1 T] [--back1 T] ... [--front4 T] [--back4 T] NUMBER\n"
     "  settings [--file PATH] [--set NAME=VALUE]...\n"
     "  dicom [--png OUT.png] FILE\n"
@@ -26,8 +30,8 @@ const QByteArray kOverview =
     "  viewerfile write FILE --base PATH [--user NUMBER:PASSWORD]... [--front1 T] ... [--back4 T]\n"
     "      [--key-file KEYFILE]\n"
     "  viewerfile new-key KEYFILE\n"
-    "  file-stack [--station-dir DIR] [--scanner-dir DIR] [--review-dir DIR] [--patient-list FILE]\n"
-    "      [--leave-out-blank] [--dry-run] [--watch [--interval SECONDS]]\n";
+    "  file-stack [--station-dir DIR] [--database URL] [--scanner-dir DIR] [--review-dir DIR]\n"
+    "      [--patient-list FILE] [--leave-out-blank] [--dry-run] [--watch [--interval SECONDS]]\n";
 
 } // namespace
 

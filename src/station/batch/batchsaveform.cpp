@@ -556,7 +556,7 @@ void TBatchSaveForm::SaveAllButtonClick()
     total_ = int(rows.size());
     StatusLabel->setText(ja("保存しています…"));
     auto result = std::make_shared<StackRunResult>();
-    auto tableFailed = std::make_shared<bool>(false);
+    auto tableFailed = std::make_shared<QString>(); // where the table is, when it did not open
     const StackPlan plan = batch_.plan(rows);
     const TRegistory settings = *runSettings_;
     const QString stationDir = links_.stationDir;
@@ -565,7 +565,7 @@ void TBatchSaveForm::SaveAllButtonClick()
             // The chart table's connection belongs to the thread that opens it.
             ChartTable table;
             if (!table.open(stationDir)) {
-                *tableFailed = true;
+                *tableFailed = table.where();
                 return;
             }
             TDirFile folder;
@@ -573,8 +573,8 @@ void TBatchSaveForm::SaveAllButtonClick()
             *result = filing.run(plan, options);
         },
         [this, rows, result, tableFailed] {
-            if (*tableFailed) {
-                StatusLabel->setText(ja("カルテ台帳を開けません：") + ChartTable::filePathIn(links_.stationDir));
+            if (!tableFailed->isEmpty()) {
+                StatusLabel->setText(ja("カルテ台帳を開けません：") + *tableFailed);
                 return;
             }
             batch_.applyOutcomes(rows, result->charts, true);

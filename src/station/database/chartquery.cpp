@@ -9,8 +9,6 @@ namespace {
 
 constexpr int kKeys = 8;
 
-QString quotedTable() { return QStringLiteral("\"%1\"").arg(QLatin1String(ChartTable::kTableName)); }
-
 QString whereClause(const QString &condition)
 {
     return condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition;
@@ -26,29 +24,29 @@ ChartSelection make(const QString &condition, QVariantList values)
 
 } // namespace
 
-QString ChartSelection::selectSql() const
+QString ChartSelection::selectSql(const ChartSql &sql) const
 {
-    return selectSql(QStringLiteral("*"));
+    return selectSql(sql, ChartSql::columnList());
 }
 
-QString ChartSelection::selectSql(const QString &columns) const
+QString ChartSelection::selectSql(const ChartSql &sql, const QString &expressions) const
 {
-    return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY rowid").arg(columns, quotedTable(), whereClause(condition));
+    return sql.select(expressions, condition);
 }
 
 QString ChartSelection::countSql() const
 {
-    return QStringLiteral("SELECT count(*) FROM %1%2").arg(quotedTable(), whereClause(condition));
+    return QStringLiteral("SELECT count(*) FROM %1%2").arg(ChartSql::quotedTable(), whereClause(condition));
 }
 
-std::optional<ChartSelection> keywordSelection(const QStringList &texts)
+std::optional<ChartSelection> keywordSelection(const QStringList &texts, const ChartSql &sql)
 {
     QStringList conditions;
     QVariantList values;
     for (int i = 0; i < kKeys && i < texts.size(); ++i) {
         if (texts[i].isEmpty())
             continue;
-        conditions << QStringLiteral("Key%1 LIKE '%' || ? || '%'").arg(i + 1);
+        conditions << sql.containsCondition(QStringLiteral("Key%1").arg(i + 1));
         values << texts[i];
     }
     if (conditions.isEmpty())
@@ -76,6 +74,15 @@ ChartSelection patientsThroughSelection(qint32 first, qint32 last)
     return make(QStringLiteral("Pidno >= ? AND Pidno <= ?"), {first, last});
 }
 
+ChartSelection bothSelections(const ChartSelection &a, const ChartSelection &b)
+{
+    if (a.condition.isEmpty())
+        return b;
+    if (b.condition.isEmpty())
+        return a;
+    return make(QStringLiteral("(%1) AND (%2)").arg(a.condition, b.condition), a.values + b.values);
+}
+
 bool runSelection(QSqlQuery &query, const QString &sql, const QVariantList &values)
 {
     if (!query.prepare(sql))
@@ -87,6 +94,11 @@ bool runSelection(QSqlQuery &query, const QString &sql, const QVariantList &valu
 
 ChartQuery::ChartQuery(const QString &stationFolder) : folder_(stationFolder) {}
 
+ChartQuery::ChartQuery(const DatabaseLocation &location, const QString &stationFolder)
+    : folder_(stationFolder), location_(location)
+{
+}
+
 ChartQuery::~ChartQuery()
 {
     // The model's statement must go before the connection does.
@@ -97,7 +109,7 @@ bool ChartQuery::ensureOpen()
 {
     if (store_.isOpen())
         return true;
-    if (store_.open(folder_))
+    if (location_ ? store_.open(*location_, folder_) : store_.open(folder_))
         return true;
     lastError_ = store_.lastError();
     return false;
@@ -112,10 +124,12 @@ bool ChartQuery::select(const ChartSelection &selection)
         return false;
 
     QSqlQuery rowsQuery(store_.database());
-    if (!runSelection(rowsQuery, selection.selectSql(), selection.values)) {
+    if (!run(rowsQuery, selection.selectSql(store_.sql()), selection.values)) {
         lastError_ = rowsQuery.lastError().text();
         return false;
     }
+    // The server's driver has the whole result, and says how many rows.
+    const int known = rowsQuery.size();
     model_.setQuery(std::move(rowsQuery));
     if (model_.lastError().isValid()) {
         lastError_ = model_.lastError().text();
@@ -128,9 +142,13 @@ bool ChartQuery::select(const ChartSelection &selection)
         count_ = model_.rowCount();
         return true;
     }
+    if (known >= 0) {
+        count_ = known;
+        return true;
+    }
     QSqlQuery counter(store_.database());
     counter.setForwardOnly(true);
-    if (!runSelection(counter, selection.countSql(), selection.values) || !counter.next()) {
+    if (!run(counter, selection.countSql(), selection.values) || !counter.next()) {
         lastError_ = counter.lastError().text();
         model_.clear();
         return false;
@@ -149,7 +167,7 @@ std::optional<qint64> ChartQuery::scanPaths(const ChartSelection &selection,
         return std::nullopt;
     QSqlQuery q(store_.database());
     q.setForwardOnly(true);
-    if (!runSelection(q, selection.selectSql(QStringLiteral("FilePath")), selection.values)) {
+    if (!run(q, selection.selectSql(store_.sql(), QStringLiteral("FilePath")), selection.values)) {
         lastError_ = q.lastError().text();
         return std::nullopt;
     }
@@ -164,6 +182,15 @@ std::optional<qint64> ChartQuery::scanPaths(const ChartSelection &selection,
         return std::nullopt;
     }
     return visited;
+}
+
+bool ChartQuery::run(QSqlQuery &query, const QString &sql, const QVariantList &values)
+{
+    if (!store_.preparePatiently(query, sql))
+        return false;
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values[i]);
+    return store_.execPatiently(query);
 }
 
 void ChartQuery::release()

@@ -10,6 +10,8 @@
 namespace vexa {
 
 namespace {
+const QString kRecoverLine = QStringLiteral("回復の後、軌道してください。");
+
 QLabel *makeLine(QWidget *parent, const char *name, const QString &text)
 {
     auto *label = new QLabel(text, parent);
@@ -37,7 +39,7 @@ TDBErrorMes::TDBErrorMes(QWidget *parent)
 
     Label1 = makeLine(this, "Label1", QStringLiteral("データベースの接続に失敗しました。"));
     Label2 = makeLine(this, "Label2", QStringLiteral("システムは停止します。"));
-    Label3 = makeLine(this, "Label3", QStringLiteral("回復の後、軌道してください。"));
+    Label3 = makeLine(this, "Label3", kRecoverLine);
 
     Button1 = new QPushButton(QStringLiteral("確認"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
@@ -58,6 +60,11 @@ TDBErrorMes::TDBErrorMes(QWidget *parent)
     layout->addSpacing(12);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TDBErrorMes::SetFailure(const QString &what)
+{
+    Label3->setText(what.isEmpty() ? kRecoverLine : what);
 }
 
 void TDBErrorMes::showEvent(QShowEvent *event)

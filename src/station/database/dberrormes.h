@@ -14,6 +14,10 @@ class TDBErrorMes : public QDialog {
 public:
     explicit TDBErrorMes(QWidget *parent = nullptr);
 
+    // The third line names what failed (the location file, the server);
+    // an empty text keeps the window's own third line.
+    void SetFailure(const QString &what);
+
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;
     QLabel *Label3 = nullptr;

@@ -210,7 +210,7 @@ void TDBMainteForm::ToolButton2Click()
     PostClick();
     std::optional<qint64> rows;
     if (ensureOpen())
-        rows = model_->select(store_->database(), selection);
+        rows = model_->select(store_->database(), store_->sql(), selection);
     selected_ = rows.has_value();
     setColumns();
     if (!rows) {

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vexa {
 
 TDBSearchForm::TDBSearchForm(QWidget *parent)
@@ -88,10 +90,14 @@ QString runKeywordSearch(TDBSearchForm &dialog, TSrchResultForm &results, const 
     dialog.SetKeyCaptions(settings);
     if (prompts.runModal(dialog) != QDialog::Accepted)
         return {};
-    const std::optional<ChartSelection> selection = keywordSelection(dialog.texts());
-    if (!selection)
+    const QStringList texts = dialog.texts();
+    const bool anyKey = std::any_of(texts.cbegin(), texts.cend(), [](const QString &t) { return !t.isEmpty(); });
+    if (!anyKey)
         return QStringLiteral("検索のキーを設定してください。");
-    if (!query.select(*selection))
+    // The condition is written for the table's back-end, known once it is open.
+    const std::optional<ChartSelection> selection =
+        query.ensureOpen() ? keywordSelection(texts, query.sql()) : std::nullopt;
+    if (!selection || !query.select(*selection))
         return QStringLiteral("検索でエラーが発生しました。データベースを確認してください。");
     if (query.count() <= 0) {
         query.release();

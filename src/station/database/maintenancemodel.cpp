@@ -8,15 +8,13 @@
 
 namespace vexa {
 
-namespace {
-QString quotedTable() { return QStringLiteral("\"%1\"").arg(QLatin1String(ChartTable::kTableName)); }
-} // namespace
-
 MaintenanceModel::MaintenanceModel(QObject *parent) : QSqlQueryModel(parent) {}
 
-std::optional<qint64> MaintenanceModel::select(const QSqlDatabase &db, const ChartSelection &selection)
+std::optional<qint64> MaintenanceModel::select(const QSqlDatabase &db, const ChartSql &sql,
+                                               const ChartSelection &selection)
 {
     db_ = db;
+    sql_ = sql;
     selection_ = selection;
     return reselect();
 }
@@ -31,7 +29,7 @@ std::optional<qint64> MaintenanceModel::reselect()
         return std::nullopt;
     }
     QSqlQuery q(db_);
-    if (!runSelection(q, selection_->selectSql(QStringLiteral("rowid, *")), selection_->values)) {
+    if (!runSelection(q, selection_->selectSql(sql_, sql_.rowKey() + QStringLiteral(", ") + ChartSql::columnList()), selection_->values)) {
         lastError_ = q.lastError().text();
         return std::nullopt;
     }
@@ -107,7 +105,7 @@ bool MaintenanceModel::setData(const QModelIndex &index, const QVariant &value, 
         return true;
     const int key = index.column() - kFirstKeyColumn + 1;
     QSqlQuery q(db_);
-    q.prepare(QStringLiteral("UPDATE %1 SET Key%2 = ? WHERE rowid = ?").arg(quotedTable()).arg(key));
+    q.prepare(QStringLiteral("UPDATE %1 SET Key%2 = ? WHERE %3 = ?").arg(ChartSql::quotedTable()).arg(key).arg(sql_.rowKey()));
     q.addBindValue(text.isNull() ? QStringLiteral("") : text);
     q.addBindValue(rowIdAt(index.row()));
     if (!q.exec()) {
@@ -125,7 +123,7 @@ bool MaintenanceModel::deleteRow(int row)
     if (row < 0 || row >= rowCount())
         return false;
     QSqlQuery q(db_);
-    q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quotedTable()));
+    q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(ChartSql::quotedTable(), sql_.rowKey()));
     q.addBindValue(rowIdAt(row));
     if (!q.exec()) {
         lastError_ = q.lastError().text();

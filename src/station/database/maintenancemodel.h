@@ -1,7 +1,7 @@
 #pragma once
 // The rows of the maintenance window: a selection of the chart table whose
 // eight key columns can be edited and whose rows can be deleted; every
-// change goes straight to the table row it came from (found by its rowid).
+// change goes straight to the table row it came from (found by its row key).
 
 #include "database/chartquery.h"
 
@@ -14,17 +14,17 @@ namespace vexa {
 class MaintenanceModel : public QSqlQueryModel {
     Q_OBJECT
 public:
-    // Model columns: the hidden rowid, then the table's columns in order.
+    // Model columns: the row key, then the chart row's columns in order.
     static constexpr int kRowIdColumn = 0;
     static constexpr int kFirstKeyColumn = 5; // Key1
     static constexpr int kKeys = 8;
-    static constexpr int kColumns = 13; // rowid and the table's twelve
+    static constexpr int kColumns = 13; // the row key and a chart row's twelve
 
     explicit MaintenanceModel(QObject *parent = nullptr);
 
     // Replaces the rows by the selection on the connection; the number of
     // rows selected, or nothing when the statement fails (rows emptied).
-    std::optional<qint64> select(const QSqlDatabase &db, const ChartSelection &selection);
+    std::optional<qint64> select(const QSqlDatabase &db, const ChartSql &sql, const ChartSelection &selection);
     // Runs the last selection again (after a delete, or to show it again).
     std::optional<qint64> reselect();
     // Forgets the rows (and lets go of the statement) but keeps the selection.
@@ -53,6 +53,7 @@ private:
     bool isKeyColumn(int column) const;
 
     QSqlDatabase db_;
+    ChartSql sql_;
     std::optional<ChartSelection> selection_;
     QHash<int, QHash<int, QString>> written_; // row -> column -> text written since the selection
     QString lastError_;

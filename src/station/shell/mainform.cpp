@@ -103,6 +103,14 @@ TMainForm::TMainForm(const QString &programFolder, OperatorPrompts &prompts, Set
     if (!table_->open(programFolder_))
         table_->close();
     query_ = std::make_unique<ChartQuery>(programFolder_);
+    // A table another station holds is waited for a few seconds; the
+    // status bar says so while the window cannot repaint otherwise.
+    auto busyNotice = [this] {
+        showMessage(chartTableBusyText());
+        StatusPanel1->repaint();
+    };
+    table_->setBusyNotice(busyNotice);
+    query_->setBusyNotice(busyNotice);
 
     // The menus come before the other windows, so that a search of the main
     // window's children by name finds its own commands first.
@@ -372,6 +380,7 @@ void TMainForm::FormShow()
     loadListFiles();
     // Without the chart table the station cannot file anything.
     if (!table_->isOpen()) {
+        windows_.DBErrorMes->SetFailure(table_->openFailureText());
         prompts_.runModal(*windows_.DBErrorMes);
         close();
     }

@@ -1,4 +1,8 @@
+// The chart table on each back-end: the SQLite file of the station folder
+// and a database on the test cluster. Cases that only one back-end has (a
+// file that is not a database, an unreachable server) are tests of their own.
 #include "database/charttable.h"
+#include "support/chartbackends.h"
 #include "support/qtprint.h"
 #include "support/rawconnection.h"
 #include "support/tempfolder.h"
@@ -11,13 +15,23 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QElapsedTimer>
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
+#include <optional>
+#include <thread>
+#include <vector>
 
+using vexa::ChartBackend;
 using vexa::ChartRow;
+using vexa::ChartSql;
 using vexa::ChartTable;
+using vexa::DatabaseLocation;
+using vexa::test::ChartBackendTest;
 using vexa::test::RawConnection;
 using vexa::test::TempFolder;
 
@@ -44,48 +58,84 @@ ChartRow row(int pidno, int subNo, const QString &path, std::array<QString, 8> k
 // The stored values of one row, in column order.
 QVariantList storedRow(const RawConnection &raw, qint64 rowid)
 {
+    const ChartSql sql(raw.backend());
     QSqlQuery q(raw.db());
-    q.prepare(QStringLiteral("SELECT * FROM \"VexaFileDB.db\" WHERE rowid = ?"));
+    q.prepare(QStringLiteral("SELECT %1 FROM \"VexaFileDB.db\" WHERE %2 = ?").arg(ChartSql::columnList(), sql.rowKey()));
     q.addBindValue(rowid);
     QVariantList values;
-    if (q.exec() && q.next())
+    EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    if (q.next())
         for (int i = 0; i < q.record().count(); ++i)
             values << q.value(i);
     return values;
 }
 
+class ChartTableTest : public ChartBackendTest {};
+
 } // namespace
 
-TEST(ChartTable, CreateMakesTheTableAndIndexAndRefusesASecondTime)
-{
-    TempFolder dir;
-    QString error;
-    ASSERT_TRUE(ChartTable::create(dir.path(), &error)) << error.toStdString();
-    EXPECT_TRUE(QFileInfo(dir.file("VexaFileDB.db")).isFile());
+INSTANTIATE_TEST_SUITE_P(Backends, ChartTableTest, vexa::test::kChartBackends, vexa::test::chartBackendName);
 
-    EXPECT_FALSE(ChartTable::create(dir.path(), &error));
+TEST_P(ChartTableTest, CreateMakesTheTableAndIndexAndRefusesASecondTime)
+{
+    QString error;
+    ASSERT_TRUE(create(&error)) << error.toStdString();
+    // The server's table leaves nothing in the station folder.
+    EXPECT_EQ(QFileInfo(station().file("VexaFileDB.db")).isFile(), !onServer());
+
+    EXPECT_FALSE(create(&error));
     EXPECT_FALSE(error.isEmpty());
 
-    RawConnection raw(dir.file("VexaFileDB.db"));
-    QSqlQuery q(raw.db());
-    ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA table_info(\"VexaFileDB.db\")")));
-    QStringList columns;
-    while (q.next())
-        columns << q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString();
-    EXPECT_EQ(columns, QStringList({"Pidno INTEGER", "SubNo INTEGER", "CreateDateTime TEXT", "FilePath TEXT",
-                                    "Key1 TEXT", "Key2 TEXT", "Key3 TEXT", "Key4 TEXT", "Key5 TEXT",
-                                    "Key6 TEXT", "Key7 TEXT", "Key8 TEXT"}));
-    EXPECT_EQ(raw.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master")).toInt(), 2);
-    EXPECT_EQ(raw.scalar(QStringLiteral("SELECT name FROM pragma_index_info('REGPATH')")).toString(), u("FilePath"));
+    const auto raw = this->raw();
+    if (onServer()) {
+        EXPECT_EQ(raw->column(QStringLiteral("SELECT column_name || ' ' || data_type || ' ' || is_identity "
+                                             "FROM information_schema.columns WHERE table_name = 'VexaFileDB.db' "
+                                             "ORDER BY ordinal_position")),
+                  QStringList({"pidno integer NO", "subno integer NO", "createdatetime text NO", "filepath text NO",
+                               "key1 text NO", "key2 text NO", "key3 text NO", "key4 text NO", "key5 text NO",
+                               "key6 text NO", "key7 text NO", "key8 text NO", "rowno bigint YES"}));
+        // The table (with the sequence of its key) and nothing else; REGPATH
+        // keeps its letter case and leads with FilePath, the key is unique.
+        EXPECT_EQ(raw->column(QStringLiteral("SELECT relkind::text || ' ' || relname FROM pg_class "
+                                             "WHERE relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema()) "
+                                             "AND relkind <> 'i' "
+                                             "ORDER BY relname")),
+                  QStringList({"r VexaFileDB.db", "S VexaFileDB.db_rowno_seq"}));
+        EXPECT_EQ(raw->column(QStringLiteral("SELECT indexname || ': ' || substring(indexdef from ' USING .*$') "
+                                             "FROM pg_indexes WHERE tablename = 'VexaFileDB.db' ORDER BY indexname")),
+                  QStringList({"REGPATH:  USING btree (filepath)", "VexaFileDB.db_pkey:  USING btree (rowno)"}));
+    } else {
+        QSqlQuery q(raw->db());
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA table_info(\"VexaFileDB.db\")")));
+        QStringList columns;
+        while (q.next())
+            columns << q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString();
+        EXPECT_EQ(columns, QStringList({"Pidno INTEGER", "SubNo INTEGER", "CreateDateTime TEXT", "FilePath TEXT",
+                                        "Key1 TEXT", "Key2 TEXT", "Key3 TEXT", "Key4 TEXT", "Key5 TEXT",
+                                        "Key6 TEXT", "Key7 TEXT", "Key8 TEXT"}));
+        EXPECT_EQ(raw->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master")).toInt(), 2);
+        EXPECT_EQ(raw->scalar(QStringLiteral("SELECT name FROM pragma_index_info('REGPATH')")).toString(),
+                  u("FilePath"));
+    }
 
-    // A file that is not a store is neither used nor replaced.
+    // A table of the same name in other letter case counts as ours.
+    ASSERT_NO_FATAL_FAILURE(raw->exec({QStringLiteral("DROP TABLE \"VexaFileDB.db\""),
+                                       createTableSql(chartColumns(), QStringLiteral("\"vexafiledb.DB\""))}));
+    EXPECT_FALSE(create(&error));
+    EXPECT_TRUE(error.contains(u("already exists"))) << error.toStdString();
+    EXPECT_EQ(raw->scalar(QStringLiteral("SELECT count(*) FROM \"vexafiledb.DB\"")).toInt(), 0);
+}
+
+TEST(ChartTable, CreateInAFolderNeitherUsesNorReplacesAFileThatIsNotAStore)
+{
+    QString error;
     TempFolder other;
     other.write("VexaFileDB.db", QByteArray(4096, 'x'));
     EXPECT_FALSE(ChartTable::create(other.path(), &error));
     EXPECT_EQ(other.read("VexaFileDB.db"), QByteArray(4096, 'x'));
 
     // Nothing is left behind when the folder is not there.
-    const QString missing = dir.file("no-such-folder");
+    const QString missing = other.file("no-such-folder");
     EXPECT_FALSE(ChartTable::create(missing, &error));
     EXPECT_FALSE(QFileInfo::exists(missing));
 }
@@ -122,35 +172,16 @@ TEST(ChartTable, TheSqliteToolReadsTheSchemaAndRowsWeWrite)
     EXPECT_EQ(sqliteTool(file, u("PRAGMA integrity_check")), u("ok\n"));
 }
 
-TEST(ChartTable, OpenRefusesAnythingButACompleteTable)
+TEST(ChartTable, OpenRefusesAFileThatIsNoStoreAndNeverMakesOne)
 {
     struct Case {
         const char *what;
         std::function<void(const TempFolder &)> make;
     };
-    const auto withSql = [](QStringList statements) {
-        return [statements](const TempFolder &dir) { RawConnection(dir.file("VexaFileDB.db")).exec(statements); };
-    };
     const Case cases[] = {
         {"no file", [](const TempFolder &) {}},
         {"empty file", [](const TempFolder &dir) { dir.write("VexaFileDB.db", {}); }},
         {"not a database", [](const TempFolder &dir) { dir.write("VexaFileDB.db", QByteArray(4096, 'x')); }},
-        {"table without index", withSql({kCreateTable})},
-        {"index on another column",
-         withSql({kCreateTable, QStringLiteral("CREATE INDEX REGPATH ON \"VexaFileDB.db\" (Pidno)")})},
-        {"column missing",
-         withSql({QStringLiteral("CREATE TABLE \"VexaFileDB.db\" (Pidno INTEGER, SubNo INTEGER, CreateDateTime "
-                                 "TEXT, FilePath TEXT, Key1 TEXT, Key2 TEXT, Key3 TEXT, Key4 TEXT, Key5 TEXT, "
-                                 "Key6 TEXT, Key7 TEXT)"),
-                  QStringLiteral("CREATE INDEX REGPATH ON \"VexaFileDB.db\" (FilePath)")})},
-        {"columns in another order",
-         withSql({QStringLiteral("CREATE TABLE \"VexaFileDB.db\" (SubNo INTEGER, Pidno INTEGER, CreateDateTime "
-                                 "TEXT, FilePath TEXT, Key1 TEXT, Key2 TEXT, Key3 TEXT, Key4 TEXT, Key5 TEXT, "
-                                 "Key6 TEXT, Key7 TEXT, Key8 TEXT)"),
-                  QStringLiteral("CREATE INDEX REGPATH ON \"VexaFileDB.db\" (FilePath)")})},
-        {"other table name",
-         withSql({QString(kCreateTable).replace(u("\"VexaFileDB.db\""), u("Charts")),
-                  QStringLiteral("CREATE INDEX REGPATH ON Charts (FilePath)")})},
     };
     for (const Case &c : cases) {
         TempFolder dir;
@@ -165,34 +196,107 @@ TEST(ChartTable, OpenRefusesAnythingButACompleteTable)
     }
 }
 
-TEST(ChartTable, OpenFailsWhileAnotherProgramHoldsTheTableLocked)
+TEST_P(ChartTableTest, OpenRefusesAnythingButACompleteTable)
 {
-    TempFolder dir;
-    ASSERT_TRUE(ChartTable::create(dir.path(), nullptr));
-    RawConnection other(dir.file("VexaFileDB.db"));
-    other.exec({QStringLiteral("BEGIN EXCLUSIVE")});
-
+    const QStringList columns = chartColumns();
+    QStringList swapped = columns;
+    swapped.swapItemsAt(0, 1);
+    const QStringList keyFirst = QStringList({QStringLiteral("RowNo BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY")})
+                                 + columns;
+    struct Case {
+        const char *what;
+        QStringList statements;
+        std::optional<ChartBackend> only; // a case of one back-end
+    };
+    const Case cases[] = {
+        {"no table", {}, {}},
+        {"table without index", {createTableSql(columns)}, {}},
+        {"index on another column", {createTableSql(columns), createIndexSql(u("Pidno"))}, {}},
+        {"column missing", {createTableSql(columns.mid(0, 11)), createIndexSql(u("FilePath"))}, {}},
+        {"columns in another order", {createTableSql(swapped), createIndexSql(u("FilePath"))}, {}},
+        {"other table name",
+         {createTableSql(columns, u("Charts")), createIndexSql(u("FilePath"), u("Charts"))}, {}},
+        {"no key column",
+         {QStringLiteral("CREATE TABLE \"VexaFileDB.db\" (%1)").arg(columns.join(u(", "))),
+          createIndexSql(u("FilePath"))},
+         ChartBackend::PostgreSQL},
+        {"key column first",
+         {QStringLiteral("CREATE TABLE \"VexaFileDB.db\" (%1)").arg(keyFirst.join(u(", "))),
+          createIndexSql(u("FilePath"))},
+         ChartBackend::PostgreSQL},
+    };
+    for (const Case &c : cases) {
+        if (c.only && *c.only != GetParam())
+            continue;
+        // Each case in a table of its own, made and dropped here.
+        const auto raw = this->raw();
+        ASSERT_NO_FATAL_FAILURE(raw->exec(c.statements)) << c.what;
+        ChartTable table;
+        EXPECT_FALSE(open(table)) << c.what;
+        EXPECT_FALSE(table.isOpen()) << c.what;
+        EXPECT_FALSE(table.lastError().isEmpty()) << c.what;
+        EXPECT_FALSE(table.append(row(1, 0, u("/x.pdf")))) << c.what;
+        ASSERT_NO_FATAL_FAILURE(raw->exec({QStringLiteral("DROP TABLE IF EXISTS \"VexaFileDB.db\""),
+                                           QStringLiteral("DROP TABLE IF EXISTS Charts")}));
+    }
+    // The same statements with everything in place make a table we take.
+    const auto raw = this->raw();
+    ASSERT_NO_FATAL_FAILURE(raw->exec({createTableSql(columns), createIndexSql(u("FilePath"))}));
     ChartTable table;
-    EXPECT_FALSE(table.open(dir.path()));
-    EXPECT_FALSE(table.isOpen());
-
-    other.exec({QStringLiteral("ROLLBACK")});
-    EXPECT_TRUE(table.open(dir.path())) << table.lastError().toStdString();
-    EXPECT_TRUE(table.isOpen());
-    // A path with characters that mean something in a URI still opens.
-    const QString odd = dir.make(u("a #?%b カルテ"));
-    ASSERT_TRUE(ChartTable::create(odd, nullptr));
-    ChartTable second;
-    EXPECT_TRUE(second.open(odd)) << second.lastError().toStdString();
+    EXPECT_TRUE(open(table)) << table.lastError().toStdString();
 }
 
-TEST(ChartTable, AppendStoresEveryColumnAndThePathCanBeFound)
+TEST_P(ChartTableTest, OpenFailsWhileAnotherProgramHoldsTheTableLocked)
+{
+    ASSERT_TRUE(create());
+    const auto other = raw();
+    ASSERT_NO_FATAL_FAILURE(other->exec(holdTableSql()));
+
+    ChartTable table;
+    EXPECT_FALSE(open(table));
+    EXPECT_FALSE(table.isOpen());
+
+    ASSERT_NO_FATAL_FAILURE(other->exec({QStringLiteral("ROLLBACK")}));
+    EXPECT_TRUE(open(table)) << table.lastError().toStdString();
+    EXPECT_TRUE(table.isOpen());
+}
+
+TEST(ChartTable, AStationFolderWithCharactersThatMeanSomethingInAUriOpens)
 {
     TempFolder dir;
-    ASSERT_TRUE(ChartTable::create(dir.path(), nullptr));
+    const QString odd = dir.make(u("a #?%b カルテ"));
+    ASSERT_TRUE(ChartTable::create(odd, nullptr));
+    ChartTable table;
+    EXPECT_TRUE(table.open(odd)) << table.lastError().toStdString();
+}
+
+TEST_P(ChartTableTest, TheStationFoldersLocationFileLeadsToTheTable)
+{
+    ASSERT_TRUE(vexa::writeDatabaseLocation(folder(), location()));
+    QString error;
+    ASSERT_TRUE(ChartTable::create(folder(), &error)) << error.toStdString();
+    EXPECT_EQ(QFileInfo::exists(station().file("VexaFileDB.db")), !onServer());
+
+    ChartTable table;
+    ASSERT_TRUE(table.open(folder())) << table.lastError().toStdString();
+    EXPECT_EQ(table.sql().backend(), GetParam());
+    EXPECT_EQ(table.where(), onServer() ? vexa::pgUrl(server()) : ChartTable::filePathIn(folder()));
+    ASSERT_TRUE(table.append(row(8, 0, u("/through-the-file.pdf"))));
+
+    // The same table as the location given directly.
+    ChartTable direct;
+    ASSERT_TRUE(open(direct)) << direct.lastError().toStdString();
+    EXPECT_TRUE(direct.findByPath(u("/through-the-file.pdf")));
+    EXPECT_EQ(raw()->scalar(QStringLiteral("SELECT count(*) FROM \"VexaFileDB.db\"")).toInt(), 1);
+}
+
+TEST_P(ChartTableTest, AppendStoresEveryColumnAndThePathCanBeFound)
+{
+    ASSERT_TRUE(create());
     ChartTable table;
     table.setClock(fixedMoment);
-    ASSERT_TRUE(table.open(dir.path())) << table.lastError().toStdString();
+    ASSERT_TRUE(open(table)) << table.lastError().toStdString();
+    EXPECT_EQ(table.rowCount(), 0);
 
     const QString first = u("/charts/0001/HP01_123_0.pdf");
     const QString second = u("/カルテ/0002/HP01_99999999_999_2024_3_5.pdf");
@@ -201,6 +305,7 @@ TEST(ChartTable, AppendStoresEveryColumnAndThePathCanBeFound)
     ASSERT_TRUE(table.append(row(99999999, 999, second)));
     // Appending never looks for an existing row with the same path.
     ASSERT_TRUE(table.append(row(123, 0, first)));
+    EXPECT_EQ(table.rowCount(), 3);
 
     const auto firstId = table.findByPath(first);
     const auto secondId = table.findByPath(second);
@@ -208,11 +313,12 @@ TEST(ChartTable, AppendStoresEveryColumnAndThePathCanBeFound)
     EXPECT_NE(*firstId, *secondId);
     EXPECT_FALSE(table.findByPath(u("/charts/0001/hp01_123_0.pdf"))); // exact, letter case counts
     EXPECT_FALSE(table.findByPath(u("/charts/0001/HP01_123_0")));
+    EXPECT_FALSE(table.findByPath(u("/charts/0001/HP01_123_%.pdf")));
     EXPECT_FALSE(table.findByPath(QString()));
 
-    RawConnection raw(dir.file("VexaFileDB.db"));
-    EXPECT_EQ(raw.scalar(QStringLiteral("SELECT count(*) FROM \"VexaFileDB.db\"")).toInt(), 3);
-    const QVariantList a = storedRow(raw, *firstId);
+    const auto raw = this->raw();
+    EXPECT_EQ(raw->scalar(QStringLiteral("SELECT count(*) FROM \"VexaFileDB.db\"")).toInt(), 3);
+    const QVariantList a = storedRow(*raw, *firstId);
     ASSERT_EQ(a.size(), 12);
     EXPECT_EQ(a[0].toInt(), 123);
     EXPECT_EQ(a[1].toInt(), 0);
@@ -225,32 +331,38 @@ TEST(ChartTable, AppendStoresEveryColumnAndThePathCanBeFound)
         EXPECT_FALSE(a[i].isNull()) << "Key" << i - 3 << " must be an empty text, not NULL";
         EXPECT_EQ(a[i].toString(), QString());
     }
-    const QVariantList b = storedRow(raw, *secondId);
+    const QVariantList b = storedRow(*raw, *secondId);
     ASSERT_EQ(b.size(), 12);
     EXPECT_EQ(b[0].toInt(), 99999999);
     EXPECT_EQ(b[1].toInt(), 999);
     EXPECT_EQ(b[2].toString(), u("2023-12-31 23:59:58"));
     EXPECT_EQ(b[3].toString(), second);
-    EXPECT_EQ(raw.scalar(QStringLiteral("SELECT typeof(Pidno) || typeof(SubNo) || typeof(CreateDateTime) FROM "
-                                        "\"VexaFileDB.db\" LIMIT 1"))
-                  .toString(),
-              u("integerintegertext"));
+    const QString types = onServer()
+                              ? QStringLiteral("SELECT pg_typeof(Pidno)::text || pg_typeof(SubNo)::text || "
+                                               "pg_typeof(CreateDateTime)::text FROM \"VexaFileDB.db\" LIMIT 1")
+                              : QStringLiteral("SELECT typeof(Pidno) || typeof(SubNo) || typeof(CreateDateTime) FROM "
+                                               "\"VexaFileDB.db\" LIMIT 1");
+    EXPECT_EQ(raw->scalar(types).toString(), u("integerintegertext"));
+    // Row keys grow in the order rows were added.
+    EXPECT_EQ(raw->column(QStringLiteral("SELECT Pidno FROM \"VexaFileDB.db\" ORDER BY %1").arg(sql().rowKey())),
+              QStringList({"123", "99999999", "123"}));
 
     // Rows are there for the next run.
     table.close();
     EXPECT_FALSE(table.isOpen());
     EXPECT_FALSE(table.findByPath(first));
+    EXPECT_FALSE(table.rowCount());
     ChartTable later;
-    ASSERT_TRUE(later.open(dir.path()));
+    ASSERT_TRUE(open(later));
     EXPECT_EQ(later.findByPath(second), secondId);
+    EXPECT_EQ(later.rowCount(), 3);
 }
 
-TEST(ChartTable, KeysAreCutTo50BytesWithoutSplittingACharacter)
+TEST_P(ChartTableTest, KeysAreCutTo50BytesWithoutSplittingACharacter)
 {
-    TempFolder dir;
-    ASSERT_TRUE(ChartTable::create(dir.path(), nullptr));
+    ASSERT_TRUE(create());
     ChartTable table;
-    ASSERT_TRUE(table.open(dir.path()));
+    ASSERT_TRUE(open(table));
 
     const QString a25 = QString(25, QChar(0x3042)); // あ x 25 = 50 bytes
     const std::array<QString, 8> keys = {
@@ -274,8 +386,8 @@ TEST(ChartTable, KeysAreCutTo50BytesWithoutSplittingACharacter)
         u("短い"),
     };
     ASSERT_TRUE(table.append(row(5, 1, u("/k.pdf"), keys)));
-    RawConnection raw(dir.file("VexaFileDB.db"));
-    const QVariantList stored = storedRow(raw, *table.findByPath(u("/k.pdf")));
+    const auto raw = this->raw();
+    const QVariantList stored = storedRow(*raw, *table.findByPath(u("/k.pdf")));
     ASSERT_EQ(stored.size(), 12);
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(stored[4 + i].toString(), expected[i]) << "Key" << i + 1;
@@ -283,12 +395,11 @@ TEST(ChartTable, KeysAreCutTo50BytesWithoutSplittingACharacter)
     }
 }
 
-TEST(ChartTable, AnOverlongPathIsRefusedAloneAndTheStoreStaysOpen)
+TEST_P(ChartTableTest, AnOverlongPathIsRefusedAloneAndTheStoreStaysOpen)
 {
-    TempFolder dir;
-    ASSERT_TRUE(ChartTable::create(dir.path(), nullptr));
+    ASSERT_TRUE(create());
     ChartTable table;
-    ASSERT_TRUE(table.open(dir.path()));
+    ASSERT_TRUE(open(table));
 
     const QString at255 = QString(127, QChar(0x3042)) + u("a"); // 255 code page bytes
     const QString at256 = QString(128, QChar(0x3042));          // 256, though only 128 characters
@@ -302,31 +413,36 @@ TEST(ChartTable, AnOverlongPathIsRefusedAloneAndTheStoreStaysOpen)
     EXPECT_TRUE(table.findByPath(at255));
     EXPECT_EQ(table.lookUpPath(at256), ChartTable::Lookup::NotFound);
 
-    RawConnection raw(dir.file("VexaFileDB.db"));
-    EXPECT_EQ(raw.scalar(QStringLiteral("SELECT group_concat(SubNo) FROM \"VexaFileDB.db\"")).toString(), u("0,2"));
+    EXPECT_EQ(raw()->column(QStringLiteral("SELECT SubNo FROM \"VexaFileDB.db\" ORDER BY %1").arg(sql().rowKey())),
+              QStringList({"0", "2"}));
 }
 
-TEST(ChartTable, ALookUpThatFailsIsNotTakenForNoRow)
+TEST_P(ChartTableTest, ALookUpThatFailsIsNotTakenForNoRow)
 {
-    TempFolder dir;
-    ASSERT_TRUE(ChartTable::create(dir.path(), nullptr));
+    ASSERT_TRUE(create());
     ChartTable table;
-    ASSERT_TRUE(table.open(dir.path()));
+    ASSERT_TRUE(open(table));
     ASSERT_TRUE(table.append(row(3, 0, u("/there.pdf"))));
     qint64 rowId = -1;
     EXPECT_EQ(table.lookUpPath(u("/there.pdf"), &rowId), ChartTable::Lookup::Found);
     EXPECT_EQ(table.findByPath(u("/there.pdf")), rowId);
     EXPECT_EQ(table.lookUpPath(u("/absent.pdf")), ChartTable::Lookup::NotFound);
+    int notices = 0;
+    table.setBusyNotice([&notices] { ++notices; });
     {
         // Another program holds the table past the busy wait.
-        RawConnection other(dir.file("VexaFileDB.db"));
-        other.exec({QStringLiteral("BEGIN EXCLUSIVE")});
-        ASSERT_TRUE(other.db().isOpen());
+        const auto other = raw();
+        ASSERT_NO_FATAL_FAILURE(other->exec(holdTableSql()));
+        ASSERT_TRUE(other->db().isOpen());
+        QElapsedTimer waited;
+        waited.start();
         EXPECT_EQ(table.lookUpPath(u("/absent.pdf")), ChartTable::Lookup::Failed);
+        EXPECT_GE(waited.elapsed(), ChartTable::kBusyPatienceMs);
+        EXPECT_EQ(notices, 1);
         EXPECT_EQ(table.lookUpPath(u("/there.pdf")), ChartTable::Lookup::Failed);
         EXPECT_FALSE(table.lastError().isEmpty());
         EXPECT_TRUE(table.isOpen()) << "a busy table is no reason to close it";
-        other.exec({QStringLiteral("ROLLBACK")});
+        ASSERT_NO_FATAL_FAILURE(other->exec({QStringLiteral("ROLLBACK")}));
     }
     EXPECT_EQ(table.lookUpPath(u("/there.pdf")), ChartTable::Lookup::Found);
     EXPECT_EQ(table.lookUpPath(u("/absent.pdf")), ChartTable::Lookup::NotFound);
@@ -334,34 +450,101 @@ TEST(ChartTable, ALookUpThatFailsIsNotTakenForNoRow)
     EXPECT_EQ(table.lookUpPath(u("/there.pdf")), ChartTable::Lookup::Failed);
 }
 
-TEST(ChartTable, AFailedAppendKeepsTheStoreClosedAfterTheCauseHasGone)
+TEST_P(ChartTableTest, AFailedAppendKeepsTheStoreClosedAfterTheCauseHasGone)
 {
-    TempFolder dir;
-    ASSERT_TRUE(ChartTable::create(dir.path(), nullptr));
+    ASSERT_TRUE(create());
     ChartTable table;
-    ASSERT_TRUE(table.open(dir.path()));
+    ASSERT_TRUE(open(table));
     {
-        RawConnection other(dir.file("VexaFileDB.db"));
-        other.exec({QStringLiteral("BEGIN EXCLUSIVE")});
+        const auto other = raw();
+        ASSERT_NO_FATAL_FAILURE(other->exec(holdTableSql()));
         EXPECT_FALSE(table.append(row(7, 0, u("/locked.pdf"))));
         EXPECT_FALSE(table.isOpen());
-        other.exec({QStringLiteral("ROLLBACK")});
+        ASSERT_NO_FATAL_FAILURE(other->exec({QStringLiteral("ROLLBACK")}));
     }
     EXPECT_FALSE(table.append(row(7, 0, u("/later.pdf"))));
-    RawConnection raw(dir.file("VexaFileDB.db"));
-    EXPECT_EQ(raw.scalar(QStringLiteral("SELECT count(*) FROM \"VexaFileDB.db\"")).toInt(), 0);
+    EXPECT_EQ(raw()->scalar(QStringLiteral("SELECT count(*) FROM \"VexaFileDB.db\"")).toInt(), 0);
 
     // A store that was never opened refuses too.
     ChartTable never;
     EXPECT_FALSE(never.append(row(7, 0, u("/x.pdf"))));
 }
 
-TEST(ChartTable, TextsAreStoredVerbatimAndNeverRunAsSql)
+namespace {
+
+// Another connection, on a thread of its own, holds the table from now
+// until it lets go after the given time.
+class HeldTable {
+public:
+    HeldTable(std::function<std::unique_ptr<RawConnection>()> connect, QStringList hold, int forMs)
+    {
+        std::future<void> isTaken = taken_.get_future();
+        thread_ = std::thread([this, connect = std::move(connect), hold, forMs] {
+            const auto other = connect();
+            other->exec(hold);
+            taken_.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(forMs));
+            other->exec({QStringLiteral("ROLLBACK")});
+        });
+        isTaken.wait();
+    }
+    ~HeldTable() { thread_.join(); }
+    HeldTable(const HeldTable &) = delete;
+    HeldTable &operator=(const HeldTable &) = delete;
+
+private:
+    std::promise<void> taken_;
+    std::thread thread_;
+};
+
+} // namespace
+
+TEST_P(ChartTableTest, ATableHeldForAMomentIsWaitedForWithOneNotice)
 {
-    TempFolder dir;
-    ASSERT_TRUE(ChartTable::create(dir.path(), nullptr));
+    ASSERT_TRUE(create());
     ChartTable table;
-    ASSERT_TRUE(table.open(dir.path()));
+    ASSERT_TRUE(open(table));
+    int notices = 0;
+    table.setBusyNotice([&notices] { ++notices; });
+    const auto connect = [this] { return raw(); };
+    constexpr int kHeldMs = 1500;
+
+    QElapsedTimer waited;
+    {
+        HeldTable held(connect, holdTableSql(), kHeldMs);
+        waited.start();
+        EXPECT_TRUE(table.append(row(11, 0, u("/waited.pdf")))) << table.lastError().toStdString();
+        EXPECT_GE(waited.elapsed(), kHeldMs - 200);
+    }
+    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(table.isOpen());
+
+    notices = 0;
+    {
+        HeldTable held(connect, holdTableSql(), kHeldMs);
+        waited.restart();
+        qint64 rowId = -1;
+        EXPECT_EQ(table.lookUpPath(u("/waited.pdf"), &rowId), ChartTable::Lookup::Found)
+            << table.lastError().toStdString();
+        EXPECT_GE(waited.elapsed(), kHeldMs - 200);
+        EXPECT_GT(rowId, 0);
+    }
+    EXPECT_EQ(notices, 1);
+
+    // A table that is not held is no reason for a notice.
+    notices = 0;
+    EXPECT_TRUE(table.append(row(11, 1, u("/free.pdf"))));
+    EXPECT_EQ(table.lookUpPath(u("/free.pdf")), ChartTable::Lookup::Found);
+    EXPECT_EQ(notices, 0);
+    EXPECT_EQ(raw()->column(QStringLiteral("SELECT FilePath FROM \"VexaFileDB.db\" ORDER BY %1").arg(sql().rowKey())),
+              QStringList({"/waited.pdf", "/free.pdf"}));
+}
+
+TEST_P(ChartTableTest, TextsAreStoredVerbatimAndNeverRunAsSql)
+{
+    ASSERT_TRUE(create());
+    ChartTable table;
+    ASSERT_TRUE(open(table));
 
     const std::array<QString, 8> keys = {
         u("it's"),
@@ -380,25 +563,24 @@ TEST(ChartTable, TextsAreStoredVerbatimAndNeverRunAsSql)
     EXPECT_FALSE(table.findByPath(u("%")));
     EXPECT_FALSE(table.findByPath(u("' OR '1'='1")));
 
-    RawConnection raw(dir.file("VexaFileDB.db"));
-    EXPECT_EQ(raw.scalar(QStringLiteral("SELECT count(*) FROM \"VexaFileDB.db\"")).toInt(), 2);
-    const QVariantList stored = storedRow(raw, *table.findByPath(path));
+    const auto raw = this->raw();
+    EXPECT_EQ(raw->scalar(QStringLiteral("SELECT count(*) FROM \"VexaFileDB.db\"")).toInt(), 2);
+    const QVariantList stored = storedRow(*raw, *table.findByPath(path));
     ASSERT_EQ(stored.size(), 12);
     EXPECT_EQ(stored[3].toString(), path);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(stored[4 + i].toString(), keys[i]) << "Key" << i + 1;
 }
 
-TEST(ChartTable, EachStoreHasItsOwnConnectionUntilItIsDestroyed)
+TEST_P(ChartTableTest, EachStoreHasItsOwnConnectionUntilItIsDestroyed)
 {
-    TempFolder dir;
-    ASSERT_TRUE(ChartTable::create(dir.path(), nullptr));
+    ASSERT_TRUE(create());
     QString firstName;
     {
         ChartTable first;
         ChartTable second;
-        ASSERT_TRUE(first.open(dir.path()));
-        ASSERT_TRUE(second.open(dir.path()));
+        ASSERT_TRUE(open(first));
+        ASSERT_TRUE(open(second));
         EXPECT_NE(first.connectionName(), second.connectionName());
         EXPECT_EQ(first.database().connectionName(), first.connectionName());
         firstName = first.connectionName();
@@ -407,9 +589,53 @@ TEST(ChartTable, EachStoreHasItsOwnConnectionUntilItIsDestroyed)
         first.close();
         EXPECT_TRUE(second.isOpen());
 
+        // Every column of a chart row, and on the server its key after them.
         QSqlQuery q(second.database());
         ASSERT_TRUE(q.exec(QStringLiteral("SELECT * FROM \"VexaFileDB.db\"")));
-        EXPECT_EQ(q.record().count(), 12);
+        EXPECT_EQ(q.record().count(), onServer() ? 13 : 12);
     }
     EXPECT_FALSE(QSqlDatabase::contains(firstName));
+}
+
+namespace {
+class ChartServerTest : public ChartBackendTest {};
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Server, ChartServerTest, ::testing::Values(ChartBackend::PostgreSQL),
+                         vexa::test::chartBackendName);
+
+TEST_P(ChartServerTest, AServerThatCannotBeReachedFailsWithinSecondsNamingTheConnection)
+{
+    const vexa::PgAddress ours = server();
+    struct Case {
+        const char *what;
+        vexa::PgAddress address;
+    };
+    std::vector<Case> cases(3, Case{"", ours});
+    cases[0].what = "a port nothing listens on";
+    cases[0].address.port = ours.port == 65535 ? ours.port - 1 : ours.port + 1;
+    cases[1].what = "a socket folder that does not exist";
+    cases[1].address.host = ours.host + u("-gone");
+    cases[2].what = "a TCP port nothing listens on";
+    cases[2].address.host = u("127.0.0.1");
+    cases[2].address.port = 1;
+    for (const Case &c : cases) {
+        DatabaseLocation where;
+        where.server = c.address;
+        ChartTable table;
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(table.open(where, folder())) << c.what;
+        EXPECT_LT(timer.elapsed(), 6000) << c.what;
+        EXPECT_FALSE(table.isOpen()) << c.what;
+        EXPECT_TRUE(table.lastError().contains(u("connection to server"))) << c.what << ": " << table.lastError().toStdString();
+        EXPECT_EQ(table.where(), vexa::pgUrl(c.address)) << c.what;
+        EXPECT_EQ(table.lookUpPath(u("/x.pdf")), ChartTable::Lookup::Failed) << c.what;
+
+        QString error;
+        EXPECT_FALSE(ChartTable::create(where, folder(), &error)) << c.what;
+        EXPECT_TRUE(error.contains(u("connection to server"))) << c.what << ": " << error.toStdString();
+    }
+    // The test's own database is reachable all along.
+    EXPECT_TRUE(create());
 }

@@ -54,4 +54,10 @@ TEST(TDBErrorMes, ShowsTheThreeRedLinesAndClosesOnConfirm)
     button->click();
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.result(), QDialog::Accepted);
+
+    // What failed takes the third line; nothing named gives the line back.
+    window.SetFailure(u("サーバーに接続できません：postgresql://vexa@db:5432/clinic"));
+    EXPECT_EQ(window.Label3->text(), u("サーバーに接続できません：postgresql://vexa@db:5432/clinic"));
+    window.SetFailure(QString());
+    EXPECT_EQ(window.Label3->text(), u("回復の後、軌道してください。"));
 }

@@ -7,9 +7,11 @@
 //     prints "ready" once the table is open, just before the save starts,
 //     then "page" each time the save lets events through: once the chart's
 //     temporary is open and after each page written into it.
-//   savechild append <station folder> <first row> <rows>
+//   savechild append <station folder> <first row> <rows> [go]
 //     appends appendedRow(first) .. appendedRow(first + rows - 1) one by one;
 //     prints "ready" once the table is open, then "row" after each row.
+//     With "go" it waits for a line on its standard input after "ready", so
+//     that several children can be let loose on one table at once.
 //
 // Exit codes: 0 done, 1 bad arguments, 2 the work failed.
 
@@ -97,12 +99,13 @@ int save(const QStringList &args)
 
 int append(const QStringList &args)
 {
-    if (args.size() != 3)
+    if (args.size() != 3 && !(args.size() == 4 && args[3] == QLatin1String("go")))
         return 1;
     const int first = args[1].toInt();
     const int count = args[2].toInt();
     if (first < 1 || count < 1)
         return 1;
+    const bool waitForGo = args.size() == 4;
     ChartTable table;
     int n = first;
     table.setClock([&n] { return appendedMoment(n); });
@@ -112,6 +115,11 @@ int append(const QStringList &args)
     }
     std::printf("ready\n");
     std::fflush(stdout);
+    if (waitForGo) {
+        char line[16];
+        if (!std::fgets(line, sizeof line, stdin))
+            return 2;
+    }
     for (; n < first + count; ++n) {
         if (!table.append(appendedRow(n))) {
             std::fprintf(stderr, "savechild: row %d: %s\n", n, qPrintable(table.lastError()));

@@ -5,6 +5,7 @@
 #include "support/coverpages.h"
 #include "support/tools.h"
 #include "database/charttable.h"
+#include "database/dberrormes.h"
 #include "database/keywordtab.h"
 #include "database/listfile.h"
 #include "filing/logwindows.h"
@@ -107,14 +108,18 @@ TEST_F(MainFormTest, FirstStartUsesDefaultsAndAnOrderlyCloseWritesEverything)
 
 TEST_F(MainFormTest, MissingOrLockedTableEndsWithTheFailureWindow)
 {
+    // The third line names what failed where the station folder's own file
+    // is not the table: the location file, or the server.
+    const QString recover = QStringLiteral("回復の後、軌道してください。");
     struct Case {
         const char *name;
         std::function<void(const TempFolder &)> damage;
+        QString thirdLine; // the start of it
     };
     std::unique_ptr<QSqlDatabase> locker;
     const Case cases[] = {
-        {"missing", [](const TempFolder &f) { QFile::remove(f.file("VexaFileDB.db")); }},
-        {"not a database", [](const TempFolder &f) { f.write("VexaFileDB.db", QByteArray(4096, 'x')); }},
+        {"missing", [](const TempFolder &f) { QFile::remove(f.file("VexaFileDB.db")); }, recover},
+        {"not a database", [](const TempFolder &f) { f.write("VexaFileDB.db", QByteArray(4096, 'x')); }, recover},
         {"locked",
          [&locker](const TempFolder &f) {
              locker = std::make_unique<QSqlDatabase>(QSqlDatabase::addDatabase("QSQLITE", "locker"));
@@ -122,7 +127,15 @@ TEST_F(MainFormTest, MissingOrLockedTableEndsWithTheFailureWindow)
              ASSERT_TRUE(locker->open());
              ASSERT_TRUE(QSqlQuery(*locker).exec("BEGIN EXCLUSIVE"));
              ASSERT_TRUE(QSqlQuery(*locker).exec("INSERT INTO \"VexaFileDB.db\" (Pidno) VALUES (1)"));
-         }},
+         },
+         recover},
+        {"damaged location file",
+         [](const TempFolder &f) { f.write("DatabaseLocation.ini", "Database=somewhere else\n"); },
+         QStringLiteral("カルテ台帳の場所のファイルの1行目を読めません：")},
+        // Nothing listens on port 1 of the loopback: refused at once.
+        {"server not reachable",
+         [](const TempFolder &f) { f.write("DatabaseLocation.ini", "Database=postgresql://vexa@127.0.0.1:1/clinic\n"); },
+         QStringLiteral("サーバーに接続できません：postgresql://vexa@127.0.0.1:1/clinic")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,6 +151,8 @@ TEST_F(MainFormTest, MissingOrLockedTableEndsWithTheFailureWindow)
             ASSERT_EQ(answers.count("modal"), 1);
             EXPECT_EQ(answers.records[0].caption, "TDBErrorMes");
             EXPECT_EQ(answers.records[0].text, "データベース障害");
+            const QString third = station.windows.DBErrorMes->Label3->text();
+            EXPECT_TRUE(third.startsWith(c.thirdLine)) << third.toStdString();
         }
         if (locker) {
             locker->close();
