@@ -57,7 +57,7 @@ std::optional<qint64> scanChartRows(ChartTable &table, const ChartSelection &sel
     // Forward only: a whole table is never held in memory at once.
     q.setForwardOnly(true);
     const QString sql = selection.selectSql(table.sql(), table.sql().rowKey() + QStringLiteral(", ") + ChartSql::columnList());
-    if (!q.prepare(sql))
+    if (!table.preparePatiently(q, sql))
         return failed(q);
     for (int i = 0; i < selection.values.size(); ++i)
         q.bindValue(i, selection.values[i]);

@@ -179,21 +179,28 @@ bool createOn(QSqlDatabase &db, const ChartSql &sql, const QString &where, QStri
 // moment only between its writes, so another station looking that seldom
 // could wait out its whole patience without once finding the file free.
 // Looking every millisecond, for the same second in all, gives it its turn.
-int lookAgainSoon(void *, int attempts)
+// The wait is counted in time, as SQLite's own is: a millisecond's sleep
+// takes longer on a busy machine.
+int lookAgainSoon(void *waitingSince, int attempts)
 {
-    if (attempts >= kBusyTimeoutMs)
+    auto &since = *static_cast<std::chrono::steady_clock::time_point *>(waitingSince);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempts == 0)
+        since = now;
+    else if (now - since >= std::chrono::milliseconds(kBusyTimeoutMs))
         return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return 1;
 }
 
-void waitBrieflyWhileBusy(QSqlDatabase &db)
+// waitingSince lives as long as the connection is used.
+void waitBrieflyWhileBusy(QSqlDatabase &db, std::chrono::steady_clock::time_point *waitingSince)
 {
     const QVariant handle = db.driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return;
     if (sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData()))
-        sqlite3_busy_handler(connection, lookAgainSoon, nullptr);
+        sqlite3_busy_handler(connection, lookAgainSoon, waitingSince);
 }
 
 // The connection of a name, made anew when it was made for the other driver.
@@ -372,7 +379,7 @@ bool ChartTable::openSqlite(const QString &stationFolder)
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
     if (!db.open())
         return fail(describe(db.lastError()));
-    waitBrieflyWhileBusy(db);
+    waitBrieflyWhileBusy(db, &sqliteWaitingSince_);
     return true;
 }
 

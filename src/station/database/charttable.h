@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -161,6 +162,7 @@ private:
     ChartSql sql_;
     QString where_;
     std::function<void()> busyNotice_;
+    std::chrono::steady_clock::time_point sqliteWaitingSince_; // of the SQLite connection's busy wait
     std::unique_ptr<QSqlQuery> lookup_; // prepared on first use, dropped on close
     std::function<QDateTime()> clock_;
     QString lastError_;
